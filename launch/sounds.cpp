@@ -1,0 +1,62 @@
+#include "launch/sounds.h"
+
+#include "module/host_services.h"
+#include "module/host_vars.h"
+
+sound_record switch_sound = {0, 0, 0x1400, 0};
+sound_record release_sound = {0, 0, 0x1500, 0};
+sound_record warning_sound = {0, 0, 0x1600, 0};
+
+namespace {
+
+sound_record* const launch_sounds[] = {&switch_sound, &release_sound, &warning_sound};
+
+void load_sound(sound_record& sound)
+{
+    sound.loaded = sound_library_load(&sound.handle, sound.resource_id, sound.module_handle);
+}
+
+// Freed handles must never be played: a second "switch" gauge on the panel keeps
+// calling play_sound after the first one's removal.
+void free_sound(sound_record& sound)
+{
+    sound_library_free(&sound.handle);
+    sound.loaded = 0;
+}
+
+}  // namespace
+
+void play_sound(sound_record& sound, int32_t volume)
+{
+    if (sound.loaded == 0)
+        return;
+    sound_library_set_volume(sound.handle, volume);
+    if (sound_library_play(sound.handle, 0) != 0)
+        return;
+    // One reload and one more play, without a new volume.
+    load_sound(sound);
+    if (sound.loaded == 1)
+        sound_library_play(sound.handle, 0);
+}
+
+void FSAPI switch_gauge_callback(GAUGEHDR*, int32_t service_id, uintptr_t extra_data)
+{
+    switch (service_id) {
+    case PANEL_SERVICE_PRE_INSTALL:
+        send_event(KEY_EVENT_65778);
+        send_event(KEY_EVENT_65604);
+        break;
+    case PANEL_SERVICE_POST_INSTALL:
+        for (sound_record* sound : launch_sounds) {
+            sound->module_handle = extra_data;
+            load_sound(*sound);
+        }
+        break;
+    case PANEL_SERVICE_PRE_KILL:
+        for (sound_record* sound : launch_sounds)
+            free_sound(*sound);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,14 @@
+// Number to integer and number to text, the same on every build of the module.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Truncation toward zero; NaN gives 0, values beyond the 32-bit range the nearest end.
+int32_t to_int32(double value);
+
+// Formats value like printf's "%<width>.<decimals>f" (or "%0<width>.<decimals>f" with
+// zero_pad) into text, which holds capacity bytes including the terminating zero.
+// NaN shows as "nan" whatever its sign. A text that would not fit shows as '#' in every
+// place ('-' then '#' for a negative value), which no number can be mistaken for.
+void format_fixed(char* text, size_t capacity, double value, int width, int decimals, bool zero_pad);

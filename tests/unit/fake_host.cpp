@@ -1,0 +1,228 @@
+#include "tests/unit/fake_host.h"
+
+#include <dlfcn.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/sound_library.h"
+
+#include <gtest/gtest.h>
+
+#ifndef TARNWICK_MODULE_PATH
+#error "TARNWICK_MODULE_PATH must name the built module"
+#endif
+
+FakeHost* FakeHost::current = nullptr;
+
+std::string hex_id(uint32_t id)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", id);
+    return text;
+}
+
+namespace {
+
+int element_index(ELEMENT_HEADER* element)
+{
+    // the module only ever passes the "switch" background, element 1 of its gauge
+    GAUGEHDR* gauge = element->gauge_header;
+    return gauge->elements_list[0] == element ? 1 : 0;
+}
+
+std::string element_name(ELEMENT_HEADER* element)
+{
+    return std::string(element->gauge_header->gauge_name) + " " + std::to_string(element_index(element));
+}
+
+void FSAPI service_query(ELEMENT_HEADER* e) { FakeHost::current->record("service query " + element_name(e)); }
+void FSAPI service_install(ELEMENT_HEADER* e, int32_t v)
+{
+    FakeHost::current->record("service install " + element_name(e) + " " + std::to_string(v));
+}
+void FSAPI service_initialize(ELEMENT_HEADER* e) { FakeHost::current->record("service initialize " + element_name(e)); }
+void FSAPI service_update(ELEMENT_HEADER* e) { FakeHost::current->record("service update " + element_name(e)); }
+void FSAPI service_generate(ELEMENT_HEADER* e, int32_t v)
+{
+    FakeHost::current->record("service generate " + element_name(e) + " " + std::to_string(v));
+}
+void FSAPI service_plot(ELEMENT_HEADER* e) { FakeHost::current->record("service plot " + element_name(e)); }
+void FSAPI service_erase(ELEMENT_HEADER* e) { FakeHost::current->record("service erase " + element_name(e)); }
+void FSAPI service_kill(ELEMENT_HEADER* e) { FakeHost::current->record("service kill " + element_name(e)); }
+
+int32_t FSAPI trigger_key_event(uint32_t id, int32_t value)
+{
+    FakeHost::current->record("event " + std::to_string(id) + " " + std::to_string(value));
+    return 1;
+}
+
+void FSAPI lookup_var(MODULE_VAR* var)
+{
+    FakeHost::current->record("read " + std::to_string(var->id));
+    auto found = FakeHost::current->vars.find(var->id);
+    var->var_value = found == FakeHost::current->vars.end() ? 0.0 : found->second;
+}
+
+}  // namespace
+
+// The module, loaded into this process, takes its clock and its sound library from here.
+extern "C" int clock_gettime(clockid_t clock, struct timespec* now)
+{
+    if (clock != CLOCK_REALTIME || FakeHost::current == nullptr)
+        return static_cast<int>(syscall(SYS_clock_gettime, clock, now));
+    const int64_t ms = FakeHost::current->wall_ms;
+    now->tv_sec = static_cast<time_t>(ms / 1000);
+    now->tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    return 0;
+}
+
+extern "C" int32_t FSAPI sound_library_load(SOUND_HANDLE* handle, uint32_t resource_id, uintptr_t)
+{
+    FakeHost& host = *FakeHost::current;
+    const int32_t result = host.load_result;
+    *handle = result == 1 ? host.next_handle++ : 0;
+    if (result == 1)
+        host.handle_resource[*handle] = resource_id;
+    host.record("load " + hex_id(resource_id) + " -> " + std::to_string(result));
+    return result;
+}
+
+extern "C" int32_t FSAPI sound_library_play(SOUND_HANDLE handle, int32_t)
+{
+    FakeHost& host = *FakeHost::current;
+    int32_t result = 1;
+    if (!host.play_results.empty()) {
+        result = host.play_results.front();
+        host.play_results.pop_front();
+    }
+    host.record("play " + hex_id(host.handle_resource[handle]) + " -> " + std::to_string(result));
+    return result;
+}
+
+extern "C" int32_t FSAPI sound_library_set_volume(SOUND_HANDLE handle, int32_t volume)
+{
+    FakeHost& host = *FakeHost::current;
+    host.record("volume " + hex_id(host.handle_resource[handle]) + " " + std::to_string(volume));
+    return 0;
+}
+
+extern "C" int32_t FSAPI sound_library_free(SOUND_HANDLE* handle)
+{
+    FakeHost& host = *FakeHost::current;
+    host.record("free " + hex_id(host.handle_resource[*handle]));
+    return 0;
+}
+
+FakeHost::FakeHost()
+{
+    // a second host would share the one loaded copy of the module, and its state
+    if (current != nullptr)
+        throw std::logic_error("one FakeHost at a time");
+    current = this;
+    panels = PANELS{service_query,  service_install, service_initialize, service_update, service_generate,
+                    service_plot,   service_erase,   service_kill,       trigger_key_event, lookup_var};
+    // A fresh copy of the module for every host: its state starts as at load.
+    library_ = dlopen(TARNWICK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (library_ == nullptr)
+        throw std::runtime_error(dlerror());
+    auto* import = static_cast<GAUGESIMPORT*>(dlsym(library_, "ImportTable"));
+    linkage_ = static_cast<GAUGESLINKAGE*>(dlsym(library_, "Linkage"));
+    if (import == nullptr || linkage_ == nullptr)
+        throw std::runtime_error("module without ImportTable or Linkage");
+    import->panels.services = &panels;
+    int buffer = 0;
+    for (int g = 0; linkage_->gauge_table[g] != nullptr; ++g)
+        for (ELEMENT_HEADER** list = linkage_->gauge_table[g]->elements_list[0]->next_element; list && *list; ++list)
+            if ((*list)->element_type == ELEMENT_TYPE_STRING)
+                reinterpret_cast<ELEMENT_STRING*>(*list)->string = text_buffers_[buffer++];
+}
+
+FakeHost::~FakeHost()
+{
+    dlclose(library_);
+    current = nullptr;
+}
+
+GAUGEHDR& FakeHost::gauge(const std::string& name)
+{
+    for (int g = 0; linkage_->gauge_table[g] != nullptr; ++g)
+        if (name == linkage_->gauge_table[g]->gauge_name)
+            return *linkage_->gauge_table[g];
+    throw std::runtime_error("no gauge " + name);
+}
+
+double FakeHost::frame()
+{
+    auto* lever = reinterpret_cast<ELEMENT_ICON*>(background("switch").next_element[0]);
+    return lever->update_cb(lever);
+}
+
+double FakeHost::lamp()
+{
+    auto* face = reinterpret_cast<ELEMENT_ICON*>(background("lamp").next_element[0]);
+    return face->update_cb(face);
+}
+
+namespace {
+
+// Runs a string element's callback over a buffer filled with a marker, and fails the
+// test if the callback wrote past the max_string_length + 1 bytes it was given.
+std::string run_text_callback(ELEMENT_STRING* element)
+{
+    std::memset(element->string, 0x55, 32);
+    element->update_cb(element);
+    for (size_t i = element->max_string_length + 1; i < 32; ++i)
+        if (static_cast<unsigned char>(element->string[i]) != 0x55)
+            ADD_FAILURE() << "text callback wrote past its buffer: " << element->string;
+    return element->string;
+}
+
+}  // namespace
+
+std::string FakeHost::setup_text()
+{
+    return run_text_callback(reinterpret_cast<ELEMENT_STRING*>(background("setup").next_element[0]));
+}
+
+std::vector<std::string> FakeHost::display_texts()
+{
+    std::vector<std::string> texts;
+    for (ELEMENT_HEADER** list = background("display").next_element; *list; ++list) {
+        texts.push_back(run_text_callback(reinterpret_cast<ELEMENT_STRING*>(*list)));
+    }
+    return texts;
+}
+
+uint32_t FakeHost::click(const std::string& gauge_name, int area, uint32_t flags)
+{
+    MOUSERECT& rect = gauge(gauge_name).mouse_rect[area - 1];
+    PIXPOINT point{rect.relative_box.x, rect.relative_box.y};
+    return rect.mouse_function(&point, flags);
+}
+
+void FakeHost::callback(const std::string& gauge_name, int32_t service, uintptr_t extra)
+{
+    GAUGEHDR& header = gauge(gauge_name);
+    header.gauge_callback(&header, service, extra);
+}
+
+std::vector<std::string> FakeHost::take()
+{
+    std::vector<std::string> lines;
+    lines.swap(log);
+    return lines;
+}
+
+std::vector<std::string> FakeHost::take_events()
+{
+    std::vector<std::string> events;
+    for (std::string& line : take())
+        if (line.rfind("event ", 0) == 0)
+            events.push_back(line.substr(6));
+    return events;
+}
