@@ -1,0 +1,358 @@
+#include "bench/host.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "bench/loader.h"
+
+namespace tarnwick::bench {
+
+namespace {
+
+Host* current_host = nullptr;
+
+// The PANELS functions: plain functions in the host's calling convention.
+void FSAPI element_list_query(ELEMENT_HEADER* element)
+{
+    if (Host* host = Host::current()) {
+        host->element_service("query", element, std::nullopt);
+    }
+}
+
+void FSAPI element_list_install(ELEMENT_HEADER* element, int32_t value)
+{
+    if (Host* host = Host::current()) {
+        host->element_service("install", element, value);
+    }
+}
+
+void FSAPI element_list_initialize(ELEMENT_HEADER* element)
+{
+    if (Host* host = Host::current()) {
+        host->element_service("initialize", element, std::nullopt);
+    }
+}
+
+void FSAPI element_list_update(ELEMENT_HEADER* element)
+{
+    if (Host* host = Host::current()) {
+        host->element_service("update", element, std::nullopt);
+    }
+}
+
+void FSAPI element_list_generate(ELEMENT_HEADER* element, int32_t value)
+{
+    if (Host* host = Host::current()) {
+        host->element_service("generate", element, value);
+    }
+}
+
+void FSAPI element_list_plot(ELEMENT_HEADER* element)
+{
+    if (Host* host = Host::current()) {
+        host->element_service("plot", element, std::nullopt);
+    }
+}
+
+void FSAPI element_list_erase(ELEMENT_HEADER* element)
+{
+    if (Host* host = Host::current()) {
+        host->element_service("erase", element, std::nullopt);
+    }
+}
+
+void FSAPI element_list_kill(ELEMENT_HEADER* element)
+{
+    if (Host* host = Host::current()) {
+        host->element_service("kill", element, std::nullopt);
+    }
+}
+
+int32_t FSAPI trigger_key_event(uint32_t event_id, int32_t value)
+{
+    Host* host = Host::current();
+    return host != nullptr ? host->trigger_key_event(event_id, value) : 0;
+}
+
+void FSAPI lookup_var(MODULE_VAR* var)
+{
+    if (Host* host = Host::current()) {
+        host->lookup_var(var);
+    }
+}
+
+PANELS panel_services = {
+    element_list_query, element_list_install, element_list_initialize, element_list_update,
+    element_list_generate, element_list_plot, element_list_erase, element_list_kill,
+    trigger_key_event, lookup_var,
+};
+
+// Behind each text buffer; a callback that writes past its buffer changes them.
+constexpr std::size_t guard_size = 16;
+constexpr char guard_byte = static_cast<char>(0xA5);
+
+// A bound on the walks over module records, against lists that loop or never end.
+constexpr std::size_t max_records = 4096;
+
+bool holds(const PIXBOX& box, int32_t x, int32_t y)
+{
+    const int64_t left = box.x;
+    const int64_t top = box.y;
+    return left <= x && x < left + box.width && top <= y && y < top + box.height;
+}
+
+bool is_whole_gauge(const PIXBOX& box)
+{
+    return box.x == 0 && box.y == 0 && box.width == 0 && box.height == 0;
+}
+
+void add_tree(ELEMENT_HEADER* const* list, std::vector<ELEMENT_HEADER*>& out,
+              std::unordered_set<const ELEMENT_HEADER*>& seen)
+{
+    if (list == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; list[i] != nullptr && out.size() < max_records; ++i) {
+        ELEMENT_HEADER* element = list[i];
+        if (!seen.insert(element).second) {
+            continue;
+        }
+        out.push_back(element);
+        add_tree(element->next_element, out, seen);
+    }
+}
+
+}  // namespace
+
+std::vector<ELEMENT_HEADER*> element_tree(const GAUGEHDR* header)
+{
+    std::vector<ELEMENT_HEADER*> elements;
+    std::unordered_set<const ELEMENT_HEADER*> seen;
+    if (header != nullptr) {
+        add_tree(header->elements_list, elements, seen);
+    }
+    return elements;
+}
+
+Host::Host(Trace& trace, WallClock& clock, SoundLibrary& sounds, bool trace_services)
+    : trace_(trace), clock_(clock), sounds_(sounds), trace_services_(trace_services), previous_(current_host)
+{
+    current_host = this;
+}
+
+Host::~Host()
+{
+    current_host = previous_;
+}
+
+Host* Host::current()
+{
+    return current_host;
+}
+
+PANELS* Host::services()
+{
+    return &panel_services;
+}
+
+double Host::var(uint32_t token) const
+{
+    const auto found = vars_.find(token);
+    return found == vars_.end() ? 0.0 : found->second;
+}
+
+std::vector<Host::Instance>::iterator Host::first_instance(const GAUGEHDR* header)
+{
+    return std::find_if(panel_.begin(), panel_.end(),
+                        [header](const Instance& instance) { return instance.header == header; });
+}
+
+bool Host::on_panel(const GAUGEHDR* header) const
+{
+    return std::any_of(panel_.begin(), panel_.end(),
+                       [header](const Instance& instance) { return instance.header == header; });
+}
+
+void Host::install(GAUGEHDR* header)
+{
+    panel_.push_back(Instance{header, {}});
+    const auto position = static_cast<int32_t>(panel_.size());
+    callback(header, PANEL_SERVICE_PRE_INSTALL, 0);
+    call(header, Routine::install, position);
+    callback(header, PANEL_SERVICE_POST_INSTALL, resource_handle_);
+    callback(header, PANEL_SERVICE_PRE_INITIALIZE, 0);
+    call(header, Routine::initialize, 0);
+    callback(header, PANEL_SERVICE_POST_INITIALIZE, 0);
+}
+
+void Host::remove(GAUGEHDR* header)
+{
+    callback(header, PANEL_SERVICE_PRE_KILL, 0);
+    call(header, Routine::kill, 0);
+    callback(header, PANEL_SERVICE_POST_KILL, 0);
+    panel_.erase(first_instance(header));
+}
+
+void Host::frame()
+{
+    for (Instance& instance : panel_) {
+        GAUGEHDR* header = instance.header;
+        callback(header, PANEL_SERVICE_PRE_UPDATE, 0);
+        call(header, Routine::update, 0);
+        update_elements(instance);
+        callback(header, PANEL_SERVICE_POST_UPDATE, 0);
+        callback(header, PANEL_SERVICE_PRE_DRAW, 0);
+        call(header, Routine::draw, 0);
+        callback(header, PANEL_SERVICE_POST_DRAW, 0);
+    }
+}
+
+void Host::update_elements(Instance& instance)
+{
+    const std::string_view name = gauge_name(instance.header);
+    std::size_t string_number = 0;
+    for (ELEMENT_HEADER* element : element_tree(instance.header)) {
+        if (element->element_type == ELEMENT_TYPE_ICON) {
+            auto* icon = reinterpret_cast<ELEMENT_ICON*>(element);
+            icon->source_var.var_value = var(icon->source_var.id);
+            if (icon->update_cb != nullptr) {
+                const double value = icon->update_cb(icon);
+                trace_.icon(name, value);
+            }
+        } else if (element->element_type == ELEMENT_TYPE_STRING) {
+            auto* text = reinterpret_cast<ELEMENT_STRING*>(element);
+            ++string_number;
+            const std::size_t capacity = std::size_t{text->max_string_length} + 1;
+            auto [slot, created] = instance.text_buffers.try_emplace(text);
+            std::vector<char>& buffer = slot->second;
+            if (created) {
+                buffer.assign(capacity + guard_size, guard_byte);
+                buffer[0] = '\0';
+            }
+            text->string = buffer.data();
+            text->source_var[0].var_value = var(text->source_var[0].id);
+            if (text->update_cb == nullptr) {
+                continue;
+            }
+            const double value = text->update_cb(text);
+            const char* end = static_cast<const char*>(std::memchr(buffer.data(), '\0', capacity));
+            const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - buffer.data()) : capacity;
+            trace_.text(name, string_number, std::string_view(buffer.data(), length), value);
+            const auto guards = buffer.begin() + static_cast<std::ptrdiff_t>(capacity);
+            if (std::any_of(guards, buffer.end(), [](char c) { return c != guard_byte; })) {
+                trace_.overflow(name, string_number);
+                std::fill(guards, buffer.end(), guard_byte);
+            }
+        }
+    }
+}
+
+void Host::click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags)
+{
+    const MOUSERECT* areas = header->mouse_rect;
+    if (areas == nullptr) {
+        return;
+    }
+    // The boxes of the parents the walk is inside; a child must lie in the innermost.
+    std::vector<PIXBOX> parents;
+    for (std::size_t i = 0; i < max_records && areas[i].rect_type != MOUSE_RECT_EOL; ++i) {
+        const MOUSERECT& area = areas[i];
+        if (area.rect_type == MOUSE_RECT_PARENT) {
+            parents.push_back(area.relative_box);
+        } else if (area.rect_type == MOUSE_RECT_END_PARENT) {
+            if (!parents.empty()) {
+                parents.pop_back();
+            }
+        } else if (area.rect_type == MOUSE_RECT_CHILD) {
+            const bool in_parent = parents.empty() || is_whole_gauge(parents.back()) || holds(parents.back(), x, y);
+            if (!in_parent || !holds(area.relative_box, x, y)) {
+                continue;
+            }
+            if ((area.mouse_flags & flags) != 0 && area.mouse_function != nullptr) {
+                PIXPOINT point{x, y};
+                const uint32_t result = area.mouse_function(&point, flags);
+                trace_.mouse(gauge_name(header), i + 1, flags, result);
+            }
+            return;
+        }
+    }
+}
+
+void Host::call(GAUGEHDR* header, Routine routine, int32_t value)
+{
+    switch (routine) {
+    case Routine::query:
+        if (header->query_routine != nullptr) {
+            header->query_routine();
+        }
+        break;
+    case Routine::install:
+        if (header->install_routine != nullptr) {
+            header->install_routine(value);
+        }
+        break;
+    case Routine::initialize:
+        if (header->initialize_routine != nullptr) {
+            header->initialize_routine();
+        }
+        break;
+    case Routine::update:
+        if (header->update_routine != nullptr) {
+            header->update_routine();
+        }
+        break;
+    case Routine::generate:
+        if (header->generate_routine != nullptr) {
+            header->generate_routine(value);
+        }
+        break;
+    case Routine::draw:
+        if (header->draw_routine != nullptr) {
+            header->draw_routine();
+        }
+        break;
+    case Routine::kill:
+        if (header->kill_routine != nullptr) {
+            header->kill_routine();
+        }
+        break;
+    }
+}
+
+void Host::callback(GAUGEHDR* header, int32_t service, uintptr_t extra)
+{
+    if (header->gauge_callback != nullptr) {
+        header->gauge_callback(header, service, extra);
+    }
+}
+
+void Host::element_service(std::string_view routine, ELEMENT_HEADER* element, std::optional<int32_t> value)
+{
+    if (!trace_services_) {
+        return;
+    }
+    const GAUGEHDR* header = element != nullptr ? element->gauge_header : nullptr;
+    const auto elements = element_tree(header);
+    const auto found = std::find(elements.begin(), elements.end(), element);
+    // 0: the element is not in the tree of the gauge it names.
+    const std::size_t index = found != elements.end() ? static_cast<std::size_t>(found - elements.begin()) + 1 : 0;
+    trace_.service(routine, gauge_name(header), index, value);
+}
+
+int32_t Host::trigger_key_event(uint32_t event_id, int32_t value)
+{
+    trace_.event(event_id, value);
+    return 1;
+}
+
+void Host::lookup_var(MODULE_VAR* var)
+{
+    if (var == nullptr) {
+        return;
+    }
+    var->var_value = this->var(var->id);
+    trace_.read(var->id);
+}
+
+}  // namespace tarnwick::bench

@@ -1,0 +1,82 @@
+// The panel: the gauges on it, frames, clicks, and the host services the module calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "bench/script.h"
+#include "bench/sound_library.h"
+#include "bench/trace.h"
+#include "bench/wall_clock.h"
+#include "module/host_interface.h"
+
+namespace tarnwick::bench {
+
+class Host {
+public:
+    Host(Trace& trace, WallClock& clock, SoundLibrary& sounds, bool trace_services);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The host the module's calls reach: the one constructed last and still alive. The
+    // module calls its services with no context, so they find the host here.
+    static Host* current();
+
+    // The service table to hand the module.
+    static PANELS* services();
+
+    // The module's resource handle, given with service 3.
+    void set_resource_handle(uintptr_t handle) { resource_handle_ = handle; }
+    uintptr_t resource_handle() const { return resource_handle_; }
+
+    void set_var(uint32_t token, double value) { vars_[token] = value; }
+    double var(uint32_t token) const;
+
+    bool on_panel(const GAUGEHDR* header) const;
+    void install(GAUGEHDR* header);
+    // Takes the first instance of the gauge off the panel; it must be there.
+    void remove(GAUGEHDR* header);
+    void frame();
+    // A mouse event on the first instance of the gauge; it must be on the panel.
+    void click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags);
+    void call(GAUGEHDR* header, Routine routine, int32_t value);
+    void callback(GAUGEHDR* header, int32_t service, uintptr_t extra);
+
+    WallClock& wall_clock() { return clock_; }
+    SoundLibrary& sound_library() { return sounds_; }
+
+    // The services of the PANELS table.
+    void element_service(std::string_view routine, ELEMENT_HEADER* element, std::optional<int32_t> value);
+    int32_t trigger_key_event(uint32_t event_id, int32_t value);
+    void lookup_var(MODULE_VAR* var);
+
+private:
+    struct Instance {
+        GAUGEHDR* header;
+        // Each string element's text buffer with its guard bytes behind it.
+        std::map<const ELEMENT_STRING*, std::vector<char>> text_buffers;
+    };
+
+    void update_elements(Instance& instance);
+    std::vector<Instance>::iterator first_instance(const GAUGEHDR* header);
+
+    Trace& trace_;
+    WallClock& clock_;
+    SoundLibrary& sounds_;
+    bool trace_services_;
+    uintptr_t resource_handle_ = 0;
+    std::unordered_map<uint32_t, double> vars_;
+    std::vector<Instance> panel_;
+    Host* previous_;
+};
+
+// The gauge's elements in update order: each element, then its next list, depth first.
+std::vector<ELEMENT_HEADER*> element_tree(const GAUGEHDR* header);
+
+}  // namespace tarnwick::bench

@@ -1,0 +1,176 @@
+#include "bench/session.h"
+
+#include "platform/module_resources.h"
+#include "platform/time_zone.h"
+
+namespace tarnwick::bench {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+std::optional<std::span<const std::byte>> module_sound(uintptr_t module_handle, uint32_t id)
+{
+    return find_module_resource(module_handle, id, "SOUND");
+}
+
+}  // namespace
+
+Session::Session(const SessionOptions& options, std::ostream& trace_out)
+    : options_(options),
+      trace_(trace_out),
+      sounds_(trace_, module_sound),
+      host_(trace_, clock_, sounds_, options.trace_services)
+{
+    set_time_zone("UTC");
+}
+
+int Session::run(std::istream& script, const std::string& script_name, std::ostream& errors)
+{
+    LineReader reader(script);
+    try {
+        while (const auto line = reader.next()) {
+            const auto words = split_words(*line);
+            if (!words.empty()) {
+                run_line(words);
+            }
+            trace_.flush();
+        }
+    } catch (const ScriptError& error) {
+        trace_.flush();
+        errors << script_name << ':' << reader.line_number() << ": " << error.what() << '\n';
+        return exit_script_error;
+    } catch (const LoadError& error) {
+        trace_.flush();
+        errors << "tarnwick-bench: " << error.what() << '\n';
+        return exit_failure;
+    }
+    trace_.flush();
+    return exit_ok;
+}
+
+void Session::ensure_loaded()
+{
+    if (!module_) {
+        module_ = std::make_unique<LoadedModule>(options_.module_path, Host::services());
+        host_.set_resource_handle(module_->resource_handle());
+    }
+}
+
+GAUGEHDR* Session::gauge(const std::string& name) const
+{
+    GAUGEHDR* header = module_->find_gauge(name);
+    if (header == nullptr) {
+        throw ScriptError("unknown gauge '" + escape_text(name) + "'");
+    }
+    return header;
+}
+
+GAUGEHDR* Session::gauge_on_panel(const std::string& name) const
+{
+    GAUGEHDR* header = gauge(name);
+    if (!host_.on_panel(header)) {
+        throw ScriptError("gauge '" + escape_text(name) + "' is not on the panel");
+    }
+    return header;
+}
+
+void Session::run_line(const std::vector<std::string>& words)
+{
+    const Command command = parse_command(words);
+    if (needs_module(command)) {
+        ensure_loaded();
+    }
+    const std::string text = join_words(words);
+    // Every check comes before the command's line, so a faulty command leaves no trace.
+    std::visit(Overloaded{
+                   [&](const command::Zone& zone) {
+                       if (!time_zone_exists(zone.name)) {
+                           throw ScriptError("unknown time zone '" + escape_text(zone.name) + "'");
+                       }
+                       trace_.command(text);
+                       set_time_zone(zone.name);
+                   },
+                   [&](const command::Clock& clock) {
+                       trace_.command(text);
+                       clock_.set(clock.ms);
+                   },
+                   [&](const command::Wait& wait) {
+                       if (!clock_.can_move(1, wait.ms)) {
+                           throw ScriptError("the clock would leave its range");
+                       }
+                       trace_.command(text);
+                       clock_.move(wait.ms);
+                   },
+                   [&](const command::Load&) {
+                       if (module_) {
+                           throw ScriptError("the module is already loaded");
+                       }
+                       trace_.command(text);
+                       ensure_loaded();
+                   },
+                   [&](const command::Var& var) {
+                       trace_.command(text);
+                       host_.set_var(var.token, var.value);
+                   },
+                   [&](const command::SoundLoad& sound) {
+                       trace_.command(text);
+                       sounds_.script_load(sound.resource_id, sound.result);
+                   },
+                   [&](const command::SoundPlay& sound) {
+                       trace_.command(text);
+                       sounds_.script_play(sound.resource_id, sound.result, sound.count);
+                   },
+                   [&](const command::Install& install) {
+                       std::vector<GAUGEHDR*> headers;
+                       for (const auto& name : install.gauges) {
+                           headers.push_back(gauge(name));
+                       }
+                       trace_.command(text);
+                       for (GAUGEHDR* header : headers) {
+                           host_.install(header);
+                       }
+                   },
+                   [&](const command::Remove& remove) {
+                       GAUGEHDR* header = gauge_on_panel(remove.gauge);
+                       trace_.command(text);
+                       host_.remove(header);
+                   },
+                   [&](const command::Frame& frame) {
+                       if (!clock_.can_move(frame.count, frame.ms)) {
+                           throw ScriptError("the clock would leave its range");
+                       }
+                       trace_.command(text);
+                       for (int64_t i = 0; i < frame.count; ++i) {
+                           clock_.move(frame.ms);
+                           host_.frame();
+                       }
+                   },
+                   [&](const command::Click& click) {
+                       GAUGEHDR* header = gauge_on_panel(click.gauge);
+                       trace_.command(text);
+                       host_.click(header, click.x, click.y, click.flags);
+                   },
+                   [&](const command::Call& call) {
+                       GAUGEHDR* header = gauge(call.gauge);
+                       trace_.command(text);
+                       host_.call(header, call.routine, call.value);
+                   },
+                   [&](const command::Callback& callback) {
+                       GAUGEHDR* header = gauge(callback.gauge);
+                       const uintptr_t extra =
+                           callback.extra ? *callback.extra
+                                          : (callback.service == PANEL_SERVICE_POST_INSTALL ? host_.resource_handle() : 0);
+                       trace_.command(text);
+                       host_.callback(header, callback.service, extra);
+                   },
+               },
+               command);
+}
+
+}  // namespace tarnwick::bench

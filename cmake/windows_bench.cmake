@@ -1,0 +1,29 @@
+# The Windows bench: the bench's own sources with the Windows platform layer, and the
+# bench's FSSound.dll beside it, which the module's imports reach. Included by the
+# top-level build on WIN32 (the 64-bit Windows leg run under wine).
+# The sources of bench/CMakeLists.txt's tarnwick_bench_core, less its POSIX platform layer.
+set(bench_sources)
+foreach(name IN ITEMS host loader script session sound_library trace wall_clock wave)
+  list(APPEND bench_sources ${PROJECT_SOURCE_DIR}/bench/${name}.cpp)
+endforeach()
+
+add_executable(tarnwick-bench
+  ${bench_sources}
+  ${PROJECT_SOURCE_DIR}/bench/main.cpp
+  ${PROJECT_SOURCE_DIR}/platform/dynamic_module_win32.cpp
+  ${PROJECT_SOURCE_DIR}/platform/module_resources_win32.cpp
+  ${PROJECT_SOURCE_DIR}/platform/time_zone_win32.cpp
+  ${PROJECT_SOURCE_DIR}/platform/module_preparation_win32.cpp
+  ${PROJECT_SOURCE_DIR}/platform/host_hooks_win32.cpp)
+# A console program that needs no DLL of the compiler's.
+target_link_options(tarnwick-bench PRIVATE -static -static-libgcc -static-libstdc++)
+set_target_properties(tarnwick-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+add_dependencies(tarnwick-bench tarnwick fssound_bench)
+
+add_library(fssound_bench SHARED ${PROJECT_SOURCE_DIR}/platform/fssound_bench_win32.cpp)
+target_link_options(fssound_bench PRIVATE -static -static-libgcc ${PROJECT_SOURCE_DIR}/platform/fssound_bench.def)
+set_target_properties(fssound_bench PROPERTIES
+  OUTPUT_NAME FSSound
+  PREFIX ""
+  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
+  LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/fssound_bench.def)

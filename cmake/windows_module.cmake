@@ -1,0 +1,52 @@
+# The module as a Windows DLL: file name, resources, the sound library's import library
+# and a self-contained link. Included by the top-level build on WIN32, after module/.
+enable_language(RC)
+
+set_target_properties(tarnwick PROPERTIES SUFFIX ".gau")
+
+# Resources straight from the resource script; windres finds the files beside it.
+target_sources(tarnwick PRIVATE ${PROJECT_SOURCE_DIR}/resources/tarnwick.rc)
+
+# FSSound.dll is imported by export number through an import library made from a
+# module-definition file. x86-64 has no stdcall decoration, so its copy drops the "@N".
+set(fssound_def ${PROJECT_SOURCE_DIR}/platform/fssound.def)
+set(fssound_import ${PROJECT_BINARY_DIR}/libfssound.a)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(fssound_def_used ${fssound_def})
+  set(dlltool_machine i386)
+else()
+  file(READ ${fssound_def} def_text)
+  string(REGEX REPLACE "@[0-9]+ @" " @" def_text "${def_text}")
+  set(fssound_def_used ${PROJECT_BINARY_DIR}/fssound_x86_64.def)
+  file(CONFIGURE OUTPUT ${fssound_def_used} CONTENT "${def_text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${fssound_def})
+  set(dlltool_machine i386:x86-64)
+endif()
+add_custom_command(OUTPUT ${fssound_import}
+  COMMAND ${CMAKE_DLLTOOL} -m ${dlltool_machine} -d ${fssound_def_used} -l ${fssound_import}
+  DEPENDS ${fssound_def_used}
+  COMMENT "Import library for FSSound.dll")
+add_custom_target(fssound_import DEPENDS ${fssound_import})
+add_dependencies(tarnwick fssound_import)
+target_link_libraries(tarnwick PRIVATE ${fssound_import})
+
+# Nothing beyond KERNEL32, msvcrt and FSSound: the compiler's runtime goes in statically.
+# Exports come from module_exports.def alone, so nothing of a static library leaks out.
+# Subsystem and OS version 5.1 let the oldest loader the module targets take it.
+target_link_options(tarnwick PRIVATE
+  -static
+  -static-libgcc
+  -static-libstdc++
+  ${PROJECT_SOURCE_DIR}/platform/module_exports.def
+  LINKER:--major-subsystem-version,5,--minor-subsystem-version,1
+  LINKER:--major-os-version,5,--minor-os-version,1
+  $<$<NOT:$<CONFIG:Debug>>:-s>)
+set_property(TARGET tarnwick APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/module_exports.def)
+
+# The host-interface records as the 32-bit host reads them.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  target_sources(tarnwick PRIVATE ${PROJECT_SOURCE_DIR}/platform/host_layout_check_win32.cpp)
+endif()
+
+# The module's own object files, for the check that its code does no x87 arithmetic.
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/tarnwick_objects.txt CONTENT "$<TARGET_OBJECTS:tarnwick>\n")
