@@ -176,7 +176,7 @@ bool Host::on_panel(const GAUGEHDR* header) const
 
 void Host::install(GAUGEHDR* header)
 {
-    panel_.push_back(Instance{header, {}});
+    panel_.push_back(Instance{header, {}, {}});
     const auto position = static_cast<int32_t>(panel_.size());
     callback(header, PANEL_SERVICE_PRE_INSTALL, 0);
     call(header, Routine::install, position);
@@ -196,6 +196,9 @@ void Host::remove(GAUGEHDR* header)
 
 void Host::frame()
 {
+    for (HostObserver* observer : observers_) {
+        observer->frame_begins();
+    }
     for (Instance& instance : panel_) {
         GAUGEHDR* header = instance.header;
         callback(header, PANEL_SERVICE_PRE_UPDATE, 0);
@@ -205,6 +208,9 @@ void Host::frame()
         callback(header, PANEL_SERVICE_PRE_DRAW, 0);
         call(header, Routine::draw, 0);
         callback(header, PANEL_SERVICE_POST_DRAW, 0);
+    }
+    for (HostObserver* observer : observers_) {
+        observer->frame_ends();
     }
 }
 
@@ -218,7 +224,11 @@ void Host::update_elements(Instance& instance)
             icon->source_var.var_value = var(icon->source_var.id);
             if (icon->update_cb != nullptr) {
                 const double value = icon->update_cb(icon);
+                instance.icon_values[element] = value;
                 trace_.icon(name, value);
+                for (HostObserver* observer : observers_) {
+                    observer->icon(name, value);
+                }
             }
         } else if (element->element_type == ELEMENT_TYPE_STRING) {
             auto* text = reinterpret_cast<ELEMENT_STRING*>(element);
@@ -239,6 +249,9 @@ void Host::update_elements(Instance& instance)
             const char* end = static_cast<const char*>(std::memchr(buffer.data(), '\0', capacity));
             const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - buffer.data()) : capacity;
             trace_.text(name, string_number, std::string_view(buffer.data(), length), value);
+            for (HostObserver* observer : observers_) {
+                observer->text(name, string_number, value);
+            }
             const auto guards = buffer.begin() + static_cast<std::ptrdiff_t>(capacity);
             if (std::any_of(guards, buffer.end(), [](char c) { return c != guard_byte; })) {
                 trace_.overflow(name, string_number);
@@ -246,6 +259,22 @@ void Host::update_elements(Instance& instance)
             }
         }
     }
+}
+
+std::vector<GaugePicture> Host::pictures() const
+{
+    std::vector<GaugePicture> pictures;
+    for (const Instance& instance : panel_) {
+        GaugePicture picture{instance.header, instance.icon_values, {}};
+        for (const auto& [element, buffer] : instance.text_buffers) {
+            const std::size_t capacity = std::size_t{element->max_string_length} + 1;
+            const char* end = static_cast<const char*>(std::memchr(buffer.data(), '\0', capacity));
+            const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - buffer.data()) : capacity;
+            picture.texts[&element->header] = std::string(buffer.data(), length);
+        }
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
 }
 
 void Host::click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags)
@@ -343,6 +372,9 @@ void Host::element_service(std::string_view routine, ELEMENT_HEADER* element, st
 int32_t Host::trigger_key_event(uint32_t event_id, int32_t value)
 {
     trace_.event(event_id, value);
+    for (HostObserver* observer : observers_) {
+        observer->key_event(event_id, value);
+    }
     return 1;
 }
 

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/host_observer.h"
+#include "bench/gauge_picture.h"
 #include "bench/script.h"
 #include "bench/sound_library.h"
 #include "bench/trace.h"
@@ -47,6 +49,11 @@ public:
     void click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags);
     void call(GAUGEHDR* header, Routine routine, int32_t value);
     void callback(GAUGEHDR* header, int32_t service, uintptr_t extra);
+    // The gauges on the panel in order, with what their callbacks last chose.
+    std::vector<GaugePicture> pictures() const;
+
+    // Observers hear of frames, pictures, texts and key events, in the order they are added.
+    void add_observer(HostObserver* observer) { observers_.push_back(observer); }
 
     WallClock& wall_clock() { return clock_; }
     SoundLibrary& sound_library() { return sounds_; }
@@ -61,6 +68,8 @@ private:
         GAUGEHDR* header;
         // Each string element's text buffer with its guard bytes behind it.
         std::map<const ELEMENT_STRING*, std::vector<char>> text_buffers;
+        // What each icon's callback last returned.
+        std::map<const ELEMENT_HEADER*, double> icon_values;
     };
 
     void update_elements(Instance& instance);
@@ -73,6 +82,7 @@ private:
     uintptr_t resource_handle_ = 0;
     std::unordered_map<uint32_t, double> vars_;
     std::vector<Instance> panel_;
+    std::vector<HostObserver*> observers_;
     Host* previous_;
 };
 

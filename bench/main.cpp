@@ -25,16 +25,34 @@ struct Option {
     std::function<void(Arguments&, const std::string&)> apply;
 };
 
+// A whole number of up to four digits, else 0 (which the options refuse).
+int32_t small_number(const std::string& word)
+{
+    const bool digits = !word.empty() && word.size() <= 4 &&
+                        word.find_first_not_of("0123456789") == std::string::npos;
+    return digits ? static_cast<int32_t>(std::stoi(word)) : 0;
+}
+
 const std::vector<Option>& run_options()
 {
     static const std::vector<Option> options = {
         {"--services", false, [](Arguments& a, const std::string&) { a.session.trace_services = true; }},
         {"--module", true, [](Arguments& a, const std::string& value) { a.session.module_path = value; }},
+        {"--output-dir", true, [](Arguments& a, const std::string& value) { a.session.media.output_dir = value; }},
+        {"--animate", true, [](Arguments& a, const std::string& value) { a.session.media.animation = value; }},
+        {"--fps", true, [](Arguments& a, const std::string& value) { a.session.media.frames_per_second = small_number(value); }},
+        {"--animate-scale", true, [](Arguments& a, const std::string& value) { a.session.media.animation_scale = small_number(value); }},
+        {"--sound-track", true, [](Arguments& a, const std::string& value) { a.session.media.sound_track = value; }},
+        {"--timeline", true, [](Arguments& a, const std::string& value) { a.session.timeline_png = value; }},
+        {"--timeline-csv", true, [](Arguments& a, const std::string& value) { a.session.timeline_csv = value; }},
     };
     return options;
 }
 
-constexpr const char* usage = "usage: tarnwick-bench run SCRIPT [--services] [--module PATH]\n";
+constexpr const char* usage = "usage: tarnwick-bench run SCRIPT [--services] [--module PATH]\n"
+                     "       [--timeline FILE.png] [--timeline-csv FILE.csv]\n"
+                     "       [--output-dir DIR] [--animate FILE.png [--fps N] [--animate-scale K]]\n"
+                     "       [--sound-track FILE.wav]\n";
 
 bool parse_arguments(int argc, char** argv, Arguments& arguments, std::string& error)
 {
@@ -108,5 +126,9 @@ int main(int argc, char** argv)
 
     std::ios::sync_with_stdio(false);
     tarnwick::bench::Session session(arguments.session, std::cout);
-    return session.run(*script, arguments.script, std::cerr);
+    int status = session.run(*script, arguments.script, std::cerr);
+    if (!session.write_timeline(std::cerr) && status == tarnwick::bench::exit_ok) {
+        status = tarnwick::bench::exit_failure;
+    }
+    return status;
 }

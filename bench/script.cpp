@@ -338,6 +338,30 @@ Command parse_command(const std::vector<std::string>& words)
         }
         return command::Callback{words[1], service, extra};
     }
+    if (name == "snapshot") {
+        expect_words(words, 2, 2);
+        return command::Snapshot{words[1]};
+    }
+    if (name == "model") {
+        expect_words(words, 2, 3);
+        if (word(1) == "off") {
+            expect_words(words, 2, 2);
+            return command::Model{false, 0.0};
+        }
+        if (word(1) != "winch") {
+            throw ScriptError("unknown model " + quoted(word(1)) + ", expected winch or off");
+        }
+        double headwind = 0.0;
+        if (words.size() == 3) {
+            const auto value = parse_value(word(2));
+            // Beyond these the launch is no longer a winch launch worth flying.
+            if (!value || !(*value >= -20.0 && *value <= 60.0)) {
+                throw ScriptError("bad headwind " + quoted(word(2)) + ", expected km/h from -20 to 60");
+            }
+            headwind = *value;
+        }
+        return command::Model{true, headwind};
+    }
     throw ScriptError("unknown command " + quoted(name));
 }
 

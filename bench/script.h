@@ -59,11 +59,14 @@ struct Frame { int64_t count; int64_t ms; };
 struct Click { std::string gauge; int32_t x; int32_t y; uint32_t flags; };
 struct Call { std::string gauge; Routine routine; int32_t value; };
 struct Callback { std::string gauge; int32_t service; std::optional<uint32_t> extra; };
+struct Snapshot { std::string file; };
+// `model winch [HEADWIND]` (on) or `model off`.
+struct Model { bool on; double headwind_kmh; };
 }  // namespace command
 
 using Command = std::variant<command::Zone, command::Clock, command::Wait, command::Load, command::Var,
                              command::SoundLoad, command::SoundPlay, command::Install, command::Remove,
-                             command::Frame, command::Click, command::Call, command::Callback>;
+                             command::Frame, command::Click, command::Call, command::Callback, command::Snapshot, command::Model>;
 
 // The command the words spell, checked for everything the words alone can tell (gauge
 // names are checked against the module later). Throws ScriptError.

@@ -1,5 +1,7 @@
 #include "bench/session.h"
 
+#include <fstream>
+
 #include "platform/module_resources.h"
 #include "platform/time_zone.h"
 
@@ -21,16 +23,67 @@ std::optional<std::span<const std::byte>> module_sound(uintptr_t module_handle, 
 
 }  // namespace
 
-Session::Session(const SessionOptions& options, std::ostream& trace_out)
+Session::Session(const SessionOptions& options, std::ostream& trace_out, std::ostream& messages)
     : options_(options),
       trace_(trace_out),
       sounds_(trace_, module_sound),
-      host_(trace_, clock_, sounds_, options.trace_services)
+      host_(trace_, clock_, sounds_, options.trace_services),
+      model_(host_),
+      media_(options.media,
+             MediaRecorder::Panel{[this] { return host_.pictures(); },
+                                  [this] { return module_ ? module_->resource_handle() : uintptr_t{0}; }},
+             messages)
 {
+    sounds_.on_play([this](uint32_t handle, uint32_t resource_id, int32_t volume) {
+        media_.sound_played(handle, resource_id, volume);
+    });
     set_time_zone("UTC");
+    host_.add_observer(&model_);
+    if (!options.timeline_png.empty() || !options.timeline_csv.empty()) {
+        timeline_ = std::make_unique<TimelineLink>(host_);
+        host_.add_observer(timeline_.get());
+    }
+}
+
+bool Session::write_timeline(std::ostream& errors) const
+{
+    if (!timeline_) {
+        return true;
+    }
+    bool written = true;
+    if (!options_.timeline_csv.empty()) {
+        const std::string path = media_.output_path(options_.timeline_csv);
+        std::ofstream csv(path, std::ios::binary);
+        timeline_->timeline().write_csv(csv);
+        csv.close();
+        if (!csv) {
+            errors << "tarnwick-bench: cannot write the timeline " << path << '\n';
+            written = false;
+        }
+    }
+    std::string error;
+    if (!options_.timeline_png.empty() &&
+        !draw_timeline(timeline_->timeline(), media_.output_path(options_.timeline_png), error)) {
+        errors << "tarnwick-bench: no timeline picture: " << error << '\n';
+        written = false;
+    }
+    return written;
 }
 
 int Session::run(std::istream& script, const std::string& script_name, std::ostream& errors)
+{
+    if (!media_.ready()) {
+        return exit_failure;
+    }
+    const int status = run_script(script, script_name, errors);
+    // What was recorded is written whatever stopped the script.
+    if (!media_.finish() && status == exit_ok) {
+        return exit_failure;
+    }
+    return status;
+}
+
+int Session::run_script(std::istream& script, const std::string& script_name, std::ostream& errors)
 {
     LineReader reader(script);
     try {
@@ -106,6 +159,7 @@ void Session::run_line(const std::vector<std::string>& words)
                        }
                        trace_.command(text);
                        clock_.move(wait.ms);
+                       media_.time_passed(wait.ms);
                    },
                    [&](const command::Load&) {
                        if (module_) {
@@ -117,6 +171,7 @@ void Session::run_line(const std::vector<std::string>& words)
                    [&](const command::Var& var) {
                        trace_.command(text);
                        host_.set_var(var.token, var.value);
+                       model_.pin(var.token);
                    },
                    [&](const command::SoundLoad& sound) {
                        trace_.command(text);
@@ -148,6 +203,8 @@ void Session::run_line(const std::vector<std::string>& words)
                        trace_.command(text);
                        for (int64_t i = 0; i < frame.count; ++i) {
                            clock_.move(frame.ms);
+                           media_.time_passed(frame.ms);
+                           model_.before_frame(frame.ms);
                            host_.frame();
                        }
                    },
@@ -161,6 +218,16 @@ void Session::run_line(const std::vector<std::string>& words)
                        trace_.command(text);
                        host_.call(header, call.routine, call.value);
                    },
+                   [&](const command::Model& model) {
+                       trace_.command(text);
+                       if (model.on) {
+                           WinchSite site;
+                           site.headwind_kmh = model.headwind_kmh;
+                           model_.start(site);
+                       } else {
+                           model_.stop();
+                       }
+                   },
                    [&](const command::Callback& callback) {
                        GAUGEHDR* header = gauge(callback.gauge);
                        const uintptr_t extra =
@@ -168,6 +235,14 @@ void Session::run_line(const std::vector<std::string>& words)
                                           : (callback.service == PANEL_SERVICE_POST_INSTALL ? host_.resource_handle() : 0);
                        trace_.command(text);
                        host_.callback(header, callback.service, extra);
+                   },
+                   [&](const command::Snapshot& snapshot) {
+                       std::string error;
+                       if (!media_.snapshot(snapshot.file, error)) {
+                           throw ScriptError("cannot write " + escape_text(media_.output_path(snapshot.file)) + ": " +
+                                             error);
+                       }
+                       trace_.command(text);
                    },
                },
                command);

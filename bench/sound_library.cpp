@@ -63,6 +63,9 @@ int32_t SoundLibrary::play(uint32_t handle, int32_t /*flags*/)
         }
     }
     trace_.sound_play(resource_of(handle), result);
+    if (result != 0 && play_listener_) {
+        play_listener_(handle, sound->second.resource_id, sound->second.volume);
+    }
     return result;
 }
 
@@ -70,6 +73,9 @@ int32_t SoundLibrary::set_volume(uint32_t handle, int32_t volume)
 {
     const auto sound = sounds_.find(handle);
     trace_.sound_volume(resource_of(handle), volume);
+    if (sound != sounds_.end() && sound->second.live) {
+        sound->second.volume = volume;
+    }
     return sound != sounds_.end() && sound->second.live ? 1 : 0;
 }
 

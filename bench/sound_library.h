@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "bench/trace.h"
 
@@ -24,6 +25,10 @@ public:
     // The next `count` plays of `resource_id` (all of them without a count) return `result`.
     void script_play(uint32_t resource_id, int32_t result, std::optional<uint64_t> count);
 
+    // Told of every play that started a sound: its handle, resource id and last volume.
+    using PlayListener = std::function<void(uint32_t handle, uint32_t resource_id, int32_t volume)>;
+    void on_play(PlayListener listener) { play_listener_ = std::move(listener); }
+
     int32_t load(uint32_t* handle, uint32_t resource_id, uintptr_t module_handle);
     int32_t play(uint32_t handle, int32_t flags);
     int32_t set_volume(uint32_t handle, int32_t volume);
@@ -33,6 +38,7 @@ private:
     struct Sound {
         uint32_t resource_id;
         bool live;
+        int32_t volume = 0;
     };
     struct PlayScript {
         int32_t result;
@@ -48,6 +54,7 @@ private:
     std::map<uint32_t, PlayScript> play_results_;
     std::map<uint32_t, Sound> sounds_;  // every handle ever given out
     uint32_t next_handle_ = 1;
+    PlayListener play_listener_;
 };
 
 }  // namespace tarnwick::bench
