@@ -1,4 +1,5 @@
 #include "bench/image.h"
+#include "bench/little_endian.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,17 +77,6 @@ Image Image::scaled_down(int32_t factor) const
 }
 
 namespace {
-
-uint32_t read_u32(std::span<const std::byte> bytes, std::size_t at)
-{
-    return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
-
-uint16_t read_u16(std::span<const std::byte> bytes, std::size_t at)
-{
-    return static_cast<uint16_t>(static_cast<unsigned>(bytes[at]) | static_cast<unsigned>(bytes[at + 1]) << 8);
-}
 
 constexpr uint32_t info_header_size = 40;
 constexpr uint32_t uncompressed = 0;

@@ -1,21 +1,11 @@
 #include "bench/wave.h"
+#include "bench/little_endian.h"
 
 #include <cstring>
 
 namespace tarnwick::bench {
 
 namespace {
-
-uint32_t read_u32(std::span<const std::byte> bytes, std::size_t at)
-{
-    return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
-
-uint16_t read_u16(std::span<const std::byte> bytes, std::size_t at)
-{
-    return static_cast<uint16_t>(static_cast<unsigned>(bytes[at]) | static_cast<unsigned>(bytes[at + 1]) << 8);
-}
 
 bool has_tag(std::span<const std::byte> bytes, std::size_t at, const char (&tag)[5])
 {

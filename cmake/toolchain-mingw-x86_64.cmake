@@ -1,17 +1,4 @@
-# Cross build for x86_64 Windows with Debian's mingw-w64 compilers. The -win32 thread
-# model is chosen by name: its runtime needs no libwinpthread-1.dll.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for x86_64 Windows.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(TARNWICK_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${TARNWICK_MINGW_PREFIX}-gcc-win32)
-set(CMAKE_CXX_COMPILER ${TARNWICK_MINGW_PREFIX}-g++-win32)
-set(CMAKE_RC_COMPILER ${TARNWICK_MINGW_PREFIX}-windres)
-set(CMAKE_DLLTOOL ${TARNWICK_MINGW_PREFIX}-dlltool)
-set(CMAKE_OBJDUMP ${TARNWICK_MINGW_PREFIX}-objdump)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${TARNWICK_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-common.cmake)

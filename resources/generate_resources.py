@@ -346,10 +346,10 @@ def chrome(nx, ny, nz):
     sky = smoothstep(-0.25, 0.35, -ry)
     base = mix((58, 60, 66), (226, 230, 236), sky)
     h = normalise((l[0], l[1], l[2] + 1.0))
-    spec = max(0.0, nx * h[0] + ny * h[1] + nz * h[2]) ** 60
+    specular = max(0.0, nx * h[0] + ny * h[1] + nz * h[2]) ** 60
     diffuse = max(0.0, nx * l[0] + ny * l[1] + nz * l[2])
     col = scale(base, 0.55 + 0.5 * diffuse)
-    return mix(col, (255, 255, 255), clamp(spec * 1.2))
+    return mix(col, (255, 255, 255), clamp(specular * 1.2))
 
 
 def lamp_picture(glass, lit):

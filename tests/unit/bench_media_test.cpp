@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/byte_builder.h"
 #include "bench/image.h"
 #include "bench/panel_renderer.h"
 #include "bench/png_writer.h"
@@ -20,20 +21,6 @@
 namespace tarnwick::bench {
 namespace {
 
-using Bytes = std::vector<std::byte>;
-
-void put_u32(Bytes& out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<std::byte>(value >> shift));
-    }
-}
-
-void put_u16(Bytes& out, uint16_t value)
-{
-    out.push_back(static_cast<std::byte>(value));
-    out.push_back(static_cast<std::byte>(value >> 8));
-}
 
 // An 8-bit DIB of `rows` (top row first, palette indices), stored bottom-up unless
 // `top_down`, each row padded to 4 bytes.

@@ -4,25 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/byte_builder.h"
 #include "bench/wave.h"
 
 namespace tarnwick::bench {
 namespace {
 
-using Bytes = std::vector<std::byte>;
-
-void put_u32(Bytes& out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<std::byte>(value >> shift));
-    }
-}
-
-void put_u16(Bytes& out, uint16_t value)
-{
-    out.push_back(static_cast<std::byte>(value));
-    out.push_back(static_cast<std::byte>(value >> 8));
-}
 
 void put_tag(Bytes& out, const char* tag)
 {

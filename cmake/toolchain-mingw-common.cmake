@@ -1,0 +1,16 @@
+# Cross build for Windows with Debian's mingw-w64 compilers; the including toolchain file
+# sets CMAKE_SYSTEM_PROCESSOR and TARNWICK_MINGW_PREFIX. The -win32 thread model is chosen
+# by name: its runtime needs no libwinpthread-1.dll.
+set(CMAKE_SYSTEM_NAME Windows)
+
+set(CMAKE_C_COMPILER ${TARNWICK_MINGW_PREFIX}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${TARNWICK_MINGW_PREFIX}-g++-win32)
+set(CMAKE_RC_COMPILER ${TARNWICK_MINGW_PREFIX}-windres)
+set(CMAKE_DLLTOOL ${TARNWICK_MINGW_PREFIX}-dlltool)
+set(CMAKE_OBJDUMP ${TARNWICK_MINGW_PREFIX}-objdump)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TARNWICK_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
