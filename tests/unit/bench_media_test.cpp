@@ -327,7 +327,7 @@ TEST_F(BenchTextRenderer, FiguresAreCentredInTheBoxAndDifferentFiguresDrawDiffer
     EXPECT_GT(bottom - top, h_ / 2) << "the figures fill most of the box's height";
 
     // One figure stands in the middle; without the centring flags it starts at the left.
-    const auto leftmost = [width](const std::vector<bool>& dark) {
+    const auto leftmost = [&](const std::vector<bool>& dark) {
         int32_t found = width;
         for (std::size_t i = 0; i < dark.size(); ++i) {
             if (dark[i]) {
