@@ -1,4 +1,4 @@
-// tarnwick-bench run SCRIPT [--services] [--module PATH]
+// tarnwick-bench: runs the module from a script and writes its trace; see `usage`.
 #include <fstream>
 #include <functional>
 #include <iostream>
