@@ -1,0 +1,130 @@
+// What one host frame costs the module: the per-frame step of the launch controller in
+// each phase, and the telemetry display's eight lines, against a host that answers
+// every service at once and records nothing.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "module/host_interface.h"
+#include "platform/sound_library.h"
+
+namespace {
+
+int64_t wall_ms = 1022932800000;
+double variables[1024];
+
+void FSAPI element_service(ELEMENT_HEADER*) {}
+void FSAPI element_value_service(ELEMENT_HEADER*, int32_t) {}
+int32_t FSAPI trigger_key_event(uint32_t, int32_t) { return 1; }
+void FSAPI lookup_var(MODULE_VAR* var) { var->var_value = variables[var->id % 1024]; }
+
+PANELS panels = {element_service, element_value_service, element_service, element_service,
+                 element_value_service, element_service, element_service, element_service,
+                 trigger_key_event, lookup_var};
+
+struct Module {
+    GAUGESLINKAGE* linkage = nullptr;
+    ELEMENT_ICON* lever = nullptr;
+    ELEMENT_STRING* lines[8] = {};
+    char buffers[8][16] = {};
+
+    Module()
+    {
+        void* library = dlopen(TARNWICK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            std::fprintf(stderr, "%s\n", dlerror());
+            std::exit(1);
+        }
+        static_cast<GAUGESIMPORT*>(dlsym(library, "ImportTable"))->panels.services = &panels;
+        linkage = static_cast<GAUGESLINKAGE*>(dlsym(library, "Linkage"));
+        lever = reinterpret_cast<ELEMENT_ICON*>(linkage->gauge_table[0]->elements_list[0]->next_element[0]);
+        for (int n = 0; n < 8; ++n) {
+            lines[n] = reinterpret_cast<ELEMENT_STRING*>(linkage->gauge_table[3]->elements_list[0]->next_element[n]);
+            lines[n]->string = buffers[n];
+        }
+        GAUGEHDR* switch_gauge = linkage->gauge_table[0];
+        switch_gauge->gauge_callback(switch_gauge, PANEL_SERVICE_POST_INSTALL, 1);
+    }
+
+    void click(int area)
+    {
+        MOUSERECT& rect = linkage->gauge_table[0]->mouse_rect[area];
+        PIXPOINT point{0, 0};
+        rect.mouse_function(&point, MOUSE_LEFTSINGLE);
+    }
+};
+
+Module& module()
+{
+    static Module loaded;
+    return loaded;
+}
+
+// Phases: 0 idle, 1 pull with the margin not met (blinking, tone), 2 release phase.
+void BM_LaunchUpdate(benchmark::State& state)
+{
+    Module& m = module();
+    variables[60] = 1.0;
+    variables[61] = 30.0;
+    variables[343] = 50.0;
+    variables[128] = 1.0;
+    variables[130] = 1.0;
+    variables[73] = state.range(0) == 2 ? 10000.0 : 0.0;
+    m.click(2);  // stop whatever ran before
+    m.lever->update_cb(m.lever);
+    if (state.range(0) > 0)
+        m.click(1);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        wall_ms += 16;
+        benchmark::DoNotOptimize(m.lever->update_cb(m.lever));
+        // a pull must not run into its time limit: start afresh every 32 s
+        if (state.range(0) == 1 && ++frames % 2048 == 0) {
+            state.PauseTiming();
+            m.click(2);
+            m.click(1);
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_LaunchUpdate)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_TelemetryLines(benchmark::State& state)
+{
+    Module& m = module();
+    variables[128] = 123.56;
+    variables[61] = 60.0;
+    variables[73] = -12.34;
+    for (auto _ : state)
+        for (ELEMENT_STRING* line : m.lines)
+            benchmark::DoNotOptimize(line->update_cb(line));
+}
+BENCHMARK(BM_TelemetryLines);
+
+}  // namespace
+
+// The module takes its clock and sound library from the process that hosts it.
+extern "C" int clock_gettime(clockid_t clock, struct timespec* now)
+{
+    if (clock != CLOCK_REALTIME)
+        return static_cast<int>(syscall(SYS_clock_gettime, clock, now));
+    now->tv_sec = static_cast<time_t>(wall_ms / 1000);
+    now->tv_nsec = static_cast<long>(wall_ms % 1000) * 1000000L;
+    return 0;
+}
+
+extern "C" int32_t FSAPI sound_library_load(SOUND_HANDLE* handle, uint32_t, uintptr_t)
+{
+    *handle = 1;
+    return 1;
+}
+extern "C" int32_t FSAPI sound_library_play(SOUND_HANDLE, int32_t) { return 1; }
+extern "C" int32_t FSAPI sound_library_set_volume(SOUND_HANDLE, int32_t) { return 0; }
+extern "C" int32_t FSAPI sound_library_free(SOUND_HANDLE*) { return 0; }
+
+BENCHMARK_MAIN();
