@@ -12,60 +12,30 @@ namespace {
 
 Host* current_host = nullptr;
 
-// The PANELS functions: plain functions in the host's calling convention.
-void FSAPI element_list_query(ELEMENT_HEADER* element)
+// The PANELS functions: plain functions in the host's calling convention. The
+// element-list services differ only in the name they are traced under.
+constexpr char query_name[] = "query";
+constexpr char install_name[] = "install";
+constexpr char initialize_name[] = "initialize";
+constexpr char update_name[] = "update";
+constexpr char generate_name[] = "generate";
+constexpr char plot_name[] = "plot";
+constexpr char erase_name[] = "erase";
+constexpr char kill_name[] = "kill";
+
+template <const char* Name>
+void FSAPI element_list_service(ELEMENT_HEADER* element)
 {
     if (Host* host = Host::current()) {
-        host->element_service("query", element, std::nullopt);
+        host->element_service(Name, element, std::nullopt);
     }
 }
 
-void FSAPI element_list_install(ELEMENT_HEADER* element, int32_t value)
+template <const char* Name>
+void FSAPI element_list_value_service(ELEMENT_HEADER* element, int32_t value)
 {
     if (Host* host = Host::current()) {
-        host->element_service("install", element, value);
-    }
-}
-
-void FSAPI element_list_initialize(ELEMENT_HEADER* element)
-{
-    if (Host* host = Host::current()) {
-        host->element_service("initialize", element, std::nullopt);
-    }
-}
-
-void FSAPI element_list_update(ELEMENT_HEADER* element)
-{
-    if (Host* host = Host::current()) {
-        host->element_service("update", element, std::nullopt);
-    }
-}
-
-void FSAPI element_list_generate(ELEMENT_HEADER* element, int32_t value)
-{
-    if (Host* host = Host::current()) {
-        host->element_service("generate", element, value);
-    }
-}
-
-void FSAPI element_list_plot(ELEMENT_HEADER* element)
-{
-    if (Host* host = Host::current()) {
-        host->element_service("plot", element, std::nullopt);
-    }
-}
-
-void FSAPI element_list_erase(ELEMENT_HEADER* element)
-{
-    if (Host* host = Host::current()) {
-        host->element_service("erase", element, std::nullopt);
-    }
-}
-
-void FSAPI element_list_kill(ELEMENT_HEADER* element)
-{
-    if (Host* host = Host::current()) {
-        host->element_service("kill", element, std::nullopt);
+        host->element_service(Name, element, value);
     }
 }
 
@@ -83,9 +53,11 @@ void FSAPI lookup_var(MODULE_VAR* var)
 }
 
 PANELS panel_services = {
-    element_list_query, element_list_install, element_list_initialize, element_list_update,
-    element_list_generate, element_list_plot, element_list_erase, element_list_kill,
-    trigger_key_event, lookup_var,
+    element_list_service<query_name>,         element_list_value_service<install_name>,
+    element_list_service<initialize_name>,    element_list_service<update_name>,
+    element_list_value_service<generate_name>, element_list_service<plot_name>,
+    element_list_service<erase_name>,         element_list_service<kill_name>,
+    trigger_key_event,                        lookup_var,
 };
 
 // Behind each text buffer; a callback that writes past its buffer changes them.
