@@ -1,7 +1,9 @@
 #include "bench/host.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 #include <unordered_set>
 
 #include "bench/loader.h"
@@ -52,13 +54,51 @@ void FSAPI lookup_var(MODULE_VAR* var)
     }
 }
 
-PANELS panel_services = {
-    element_list_service<query_name>,         element_list_value_service<install_name>,
-    element_list_service<initialize_name>,    element_list_service<update_name>,
-    element_list_value_service<generate_name>, element_list_service<plot_name>,
-    element_list_service<erase_name>,         element_list_service<kill_name>,
-    trigger_key_event,                        lookup_var,
-};
+// The entry at this byte offset of the table (at 32 bits) is none of the module's
+// business. Such entries take no arguments here: a conforming module never calls them.
+template <uint32_t Offset>
+void FSAPI unexpected_service(void)
+{
+    if (Host* host = Host::current()) {
+        host->unexpected_service(Offset);
+    }
+}
+
+// The unused entries after the opening block start at byte 24 at 32 bits.
+template <std::size_t... Index>
+void fill_unused(PANEL_SERVICE (&entries)[sizeof...(Index)], std::index_sequence<Index...>)
+{
+    ((entries[Index] = unexpected_service<24 + 4 * Index>), ...);
+}
+
+PANELS make_panel_services()
+{
+    PANELS table{
+        .module_init = unexpected_service<4>,
+        .module_deinit = unexpected_service<8>,
+        .element_list_query = element_list_service<query_name>,
+        .element_list_install = element_list_value_service<install_name>,
+        .element_list_initialize = element_list_service<initialize_name>,
+        .element_list_update = element_list_service<update_name>,
+        .element_list_generate = element_list_value_service<generate_name>,
+        .element_list_plot = element_list_service<plot_name>,
+        .element_list_erase = element_list_service<erase_name>,
+        .element_list_kill = element_list_service<kill_name>,
+        .mouse_list_install = unexpected_service<128>,
+        .mouse_list_register = unexpected_service<132>,
+        .mouse_list_unregister = unexpected_service<136>,
+        .panel_window_toggle = unexpected_service<140>,
+        .trigger_key_event = trigger_key_event,
+        .register_var_by_name = unexpected_service<148>,
+        .initialize_var = unexpected_service<152>,
+        .initialize_var_by_name = unexpected_service<156>,
+        .lookup_var = lookup_var,
+    };
+    fill_unused(table.unused_services, std::make_index_sequence<std::size(table.unused_services)>());
+    return table;
+}
+
+PANELS panel_services = make_panel_services();
 
 // Behind each text buffer; a callback that writes past its buffer changes them.
 constexpr std::size_t guard_size = 16;
@@ -72,6 +112,13 @@ bool holds(const PIXBOX& box, int32_t x, int32_t y)
     const int64_t left = box.x;
     const int64_t top = box.y;
     return left <= x && x < left + box.width && top <= y && y < top + box.height;
+}
+
+// The text in a buffer of `capacity` bytes: up to its first zero, or all of it.
+std::string_view text_of(const std::vector<char>& buffer, std::size_t capacity)
+{
+    const char* end = static_cast<const char*>(std::memchr(buffer.data(), '\0', capacity));
+    return std::string_view(buffer.data(), end != nullptr ? static_cast<std::size_t>(end - buffer.data()) : capacity);
 }
 
 bool is_whole_gauge(const PIXBOX& box)
@@ -148,39 +195,49 @@ bool Host::on_panel(const GAUGEHDR* header) const
 
 void Host::install(GAUGEHDR* header)
 {
-    panel_.push_back(Instance{header, {}, {}});
+    Instance instance{header, gauge_name(header), element_tree(header), {}};
+    for (ELEMENT_HEADER* element : instance.tree) {
+        instance.elements.push_back(Element{element, {}, std::nullopt});
+    }
+    records_.add_gauge(header, instance.tree);
+    panel_.push_back(std::move(instance));
     const auto position = static_cast<int32_t>(panel_.size());
-    callback(header, PANEL_SERVICE_PRE_INSTALL, 0);
-    call(header, Routine::install, position);
-    callback(header, PANEL_SERVICE_POST_INSTALL, resource_handle_);
-    callback(header, PANEL_SERVICE_PRE_INITIALIZE, 0);
-    call(header, Routine::initialize, 0);
-    callback(header, PANEL_SERVICE_POST_INITIALIZE, 0);
+    run_callback(header, PANEL_SERVICE_PRE_INSTALL, 0);
+    run_routine(header, Routine::install, position);
+    run_callback(header, PANEL_SERVICE_POST_INSTALL, resource_handle_);
+    run_callback(header, PANEL_SERVICE_PRE_INITIALIZE, 0);
+    run_routine(header, Routine::initialize, 0);
+    run_callback(header, PANEL_SERVICE_POST_INITIALIZE, 0);
+    records_.verify();
 }
 
 void Host::remove(GAUGEHDR* header)
 {
-    callback(header, PANEL_SERVICE_PRE_KILL, 0);
-    call(header, Routine::kill, 0);
-    callback(header, PANEL_SERVICE_POST_KILL, 0);
+    run_callback(header, PANEL_SERVICE_PRE_KILL, 0);
+    run_routine(header, Routine::kill, 0);
+    run_callback(header, PANEL_SERVICE_POST_KILL, 0);
     panel_.erase(first_instance(header));
+    records_.verify();
 }
 
 void Host::frame()
 {
+    ++frames_;
     for (HostObserver* observer : observers_) {
         observer->frame_begins();
     }
     for (Instance& instance : panel_) {
         GAUGEHDR* header = instance.header;
-        callback(header, PANEL_SERVICE_PRE_UPDATE, 0);
-        call(header, Routine::update, 0);
+        records_.write_host_fields(header, instance.tree, frames_);
+        run_callback(header, PANEL_SERVICE_PRE_UPDATE, 0);
+        run_routine(header, Routine::update, 0);
         update_elements(instance);
-        callback(header, PANEL_SERVICE_POST_UPDATE, 0);
-        callback(header, PANEL_SERVICE_PRE_DRAW, 0);
-        call(header, Routine::draw, 0);
-        callback(header, PANEL_SERVICE_POST_DRAW, 0);
+        run_callback(header, PANEL_SERVICE_POST_UPDATE, 0);
+        run_callback(header, PANEL_SERVICE_PRE_DRAW, 0);
+        run_routine(header, Routine::draw, 0);
+        run_callback(header, PANEL_SERVICE_POST_DRAW, 0);
     }
+    records_.verify();
     for (HostObserver* observer : observers_) {
         observer->frame_ends();
     }
@@ -188,48 +245,56 @@ void Host::frame()
 
 void Host::update_elements(Instance& instance)
 {
-    const std::string_view name = gauge_name(instance.header);
     std::size_t string_number = 0;
-    for (ELEMENT_HEADER* element : element_tree(instance.header)) {
-        if (element->element_type == ELEMENT_TYPE_ICON) {
-            auto* icon = reinterpret_cast<ELEMENT_ICON*>(element);
-            icon->source_var.var_value = var(icon->source_var.id);
-            if (icon->update_cb != nullptr) {
-                const double value = icon->update_cb(icon);
-                instance.icon_values[element] = value;
-                trace_.icon(name, value);
-                for (HostObserver* observer : observers_) {
-                    observer->icon(name, value);
-                }
-            }
-        } else if (element->element_type == ELEMENT_TYPE_STRING) {
-            auto* text = reinterpret_cast<ELEMENT_STRING*>(element);
-            ++string_number;
-            const std::size_t capacity = std::size_t{text->max_string_length} + 1;
-            auto [slot, created] = instance.text_buffers.try_emplace(text);
-            std::vector<char>& buffer = slot->second;
-            if (created) {
-                buffer.assign(capacity + guard_size, guard_byte);
-                buffer[0] = '\0';
-            }
-            text->string = buffer.data();
-            text->source_var[0].var_value = var(text->source_var[0].id);
-            if (text->update_cb == nullptr) {
-                continue;
-            }
-            const double value = text->update_cb(text);
-            const char* end = static_cast<const char*>(std::memchr(buffer.data(), '\0', capacity));
-            const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - buffer.data()) : capacity;
-            trace_.text(name, string_number, std::string_view(buffer.data(), length), value);
-            for (HostObserver* observer : observers_) {
-                observer->text(name, string_number, value);
-            }
-            const auto guards = buffer.begin() + static_cast<std::ptrdiff_t>(capacity);
-            if (std::any_of(guards, buffer.end(), [](char c) { return c != guard_byte; })) {
-                trace_.overflow(name, string_number);
-                std::fill(guards, buffer.end(), guard_byte);
-            }
+    for (Element& element : instance.elements) {
+        if (element.record->element_type == ELEMENT_TYPE_ICON) {
+            update_icon(instance, element);
+        } else if (element.record->element_type == ELEMENT_TYPE_STRING) {
+            update_text(instance, element, ++string_number);
         }
+    }
+}
+
+void Host::update_icon(Instance& instance, Element& element)
+{
+    auto* icon = reinterpret_cast<ELEMENT_ICON*>(element.record);
+    icon->source_var.var_value = var(icon->source_var.id);
+    if (icon->update_cb == nullptr) {
+        return;
+    }
+    const double value = icon->update_cb(icon);
+    element.icon_value = value;
+    // The picture the host now shows, as the host would note it.
+    icon->cur_icon = value >= 0.0 && value < static_cast<double>(icon->num_icons) ? static_cast<uint32_t>(value) : 0;
+    trace_.icon(instance.name, value);
+    for (HostObserver* observer : observers_) {
+        observer->icon(instance.name, value);
+    }
+}
+
+void Host::update_text(Instance& instance, Element& element, std::size_t number)
+{
+    auto* text = reinterpret_cast<ELEMENT_STRING*>(element.record);
+    const std::size_t capacity = std::size_t{text->max_string_length} + 1;
+    std::vector<char>& buffer = element.text;
+    if (buffer.empty()) {
+        buffer.assign(capacity + guard_size, guard_byte);
+        buffer[0] = '\0';
+    }
+    text->string = buffer.data();
+    text->source_var[0].var_value = var(text->source_var[0].id);
+    if (text->update_cb == nullptr) {
+        return;
+    }
+    const double value = text->update_cb(text);
+    trace_.text(instance.name, number, text_of(buffer, capacity), value);
+    for (HostObserver* observer : observers_) {
+        observer->text(instance.name, number, value);
+    }
+    const auto guards = buffer.begin() + static_cast<std::ptrdiff_t>(capacity);
+    if (std::any_of(guards, buffer.end(), [](char c) { return c != guard_byte; })) {
+        trace_.overflow(instance.name, number);
+        std::fill(guards, buffer.end(), guard_byte);
     }
 }
 
@@ -237,12 +302,15 @@ std::vector<GaugePicture> Host::pictures() const
 {
     std::vector<GaugePicture> pictures;
     for (const Instance& instance : panel_) {
-        GaugePicture picture{instance.header, instance.icon_values, {}};
-        for (const auto& [element, buffer] : instance.text_buffers) {
-            const std::size_t capacity = std::size_t{element->max_string_length} + 1;
-            const char* end = static_cast<const char*>(std::memchr(buffer.data(), '\0', capacity));
-            const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - buffer.data()) : capacity;
-            picture.texts[&element->header] = std::string(buffer.data(), length);
+        GaugePicture picture{instance.header, {}, {}};
+        for (const Element& element : instance.elements) {
+            if (element.icon_value) {
+                picture.icon_values[element.record] = *element.icon_value;
+            }
+            if (!element.text.empty()) {
+                const auto* text = reinterpret_cast<const ELEMENT_STRING*>(element.record);
+                picture.texts[element.record] = std::string(text_of(element.text, std::size_t{text->max_string_length} + 1));
+            }
         }
         pictures.push_back(std::move(picture));
     }
@@ -274,6 +342,7 @@ void Host::click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags)
                 PIXPOINT point{x, y};
                 const uint32_t result = area.mouse_function(&point, flags);
                 trace_.mouse(gauge_name(header), i + 1, flags, result);
+                records_.verify();
             }
             return;
         }
@@ -281,6 +350,18 @@ void Host::click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags)
 }
 
 void Host::call(GAUGEHDR* header, Routine routine, int32_t value)
+{
+    run_routine(header, routine, value);
+    records_.verify();
+}
+
+void Host::callback(GAUGEHDR* header, int32_t service, uintptr_t extra)
+{
+    run_callback(header, service, extra);
+    records_.verify();
+}
+
+void Host::run_routine(GAUGEHDR* header, Routine routine, int32_t value)
 {
     switch (routine) {
     case Routine::query:
@@ -321,7 +402,7 @@ void Host::call(GAUGEHDR* header, Routine routine, int32_t value)
     }
 }
 
-void Host::callback(GAUGEHDR* header, int32_t service, uintptr_t extra)
+void Host::run_callback(GAUGEHDR* header, int32_t service, uintptr_t extra)
 {
     if (header->gauge_callback != nullptr) {
         header->gauge_callback(header, service, extra);
@@ -355,8 +436,16 @@ void Host::lookup_var(MODULE_VAR* var)
     if (var == nullptr) {
         return;
     }
+    var->var_ptr = host_stamp_pointer(frames_);
+    var->var_type = host_stamp(frames_);
+    var->var_old = var->var_value;
     var->var_value = this->var(var->id);
     trace_.read(var->id);
+}
+
+void Host::unexpected_service(uint32_t offset)
+{
+    trace_.unexpected_service(offset);
 }
 
 }  // namespace tarnwick::bench

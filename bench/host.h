@@ -4,13 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "bench/host_observer.h"
 #include "bench/gauge_picture.h"
+#include "bench/host_observer.h"
+#include "bench/module_records.h"
 #include "bench/script.h"
 #include "bench/sound_library.h"
 #include "bench/trace.h"
@@ -30,7 +32,8 @@ public:
     // module calls its services with no context, so they find the host here.
     static Host* current();
 
-    // The service table to hand the module.
+    // The service table to hand the module: the services the module may call at their
+    // places, and in every other entry a stub that traces the call as unexpected.
     static PANELS* services();
 
     // The module's resource handle, given with service 3.
@@ -41,6 +44,8 @@ public:
     double var(uint32_t token) const;
 
     bool on_panel(const GAUGEHDR* header) const;
+    // Each call into the module below ends with a check of the module's records; a
+    // faulty record throws RecordError.
     void install(GAUGEHDR* header);
     // Takes the first instance of the gauge off the panel; it must be there.
     void remove(GAUGEHDR* header);
@@ -62,17 +67,31 @@ public:
     void element_service(std::string_view routine, ELEMENT_HEADER* element, std::optional<int32_t> value);
     int32_t trigger_key_event(uint32_t event_id, int32_t value);
     void lookup_var(MODULE_VAR* var);
+    // A call to an entry of the table at this byte offset (at 32 bits) that the module
+    // has no business calling.
+    void unexpected_service(uint32_t offset);
 
 private:
+    struct Element {
+        ELEMENT_HEADER* record;
+        // A string element's text buffer with its guard bytes behind it.
+        std::vector<char> text;
+        // What an icon's callback last returned, once it has been called.
+        std::optional<double> icon_value;
+    };
     struct Instance {
         GAUGEHDR* header;
-        // Each string element's text buffer with its guard bytes behind it.
-        std::map<const ELEMENT_STRING*, std::vector<char>> text_buffers;
-        // What each icon's callback last returned.
-        std::map<const ELEMENT_HEADER*, double> icon_values;
+        std::string_view name;
+        // The element tree in update order, walked once at installation.
+        std::vector<ELEMENT_HEADER*> tree;
+        std::vector<Element> elements;
     };
 
+    void run_routine(GAUGEHDR* header, Routine routine, int32_t value);
+    void run_callback(GAUGEHDR* header, int32_t service, uintptr_t extra);
     void update_elements(Instance& instance);
+    void update_icon(Instance& instance, Element& element);
+    void update_text(Instance& instance, Element& element, std::size_t number);
     std::vector<Instance>::iterator first_instance(const GAUGEHDR* header);
 
     Trace& trace_;
@@ -83,6 +102,8 @@ private:
     std::unordered_map<uint32_t, double> vars_;
     std::vector<Instance> panel_;
     std::vector<HostObserver*> observers_;
+    ModuleRecords records_;
+    uint64_t frames_ = 0;
     Host* previous_;
 };
 

@@ -16,15 +16,15 @@ LoadedModule::LoadedModule(const std::string& path, PANELS* services)
     if (import == nullptr) {
         throw LoadError("the module " + path + " exports no ImportTable");
     }
-    if (import->panels.import_id != PANELS_IMPORT_ID) {
+    if (import->panels_id != PANELS_IMPORT_ID) {
         throw LoadError("the module " + path + "'s ImportTable has no panel services entry");
     }
-    import->panels.services = services;
-    for (GAUGEHDR* header : linkage_->gauge_table) {
-        if (header == nullptr) {
-            break;
-        }
-        gauges_.push_back(header);
+    import->panels = services;
+    // The gauge table runs up to its first null, however long the module made it.
+    constexpr std::size_t max_gauges = 1024;
+    GAUGEHDR* const* table = linkage_->gauge_table;
+    for (std::size_t i = 0; i < max_gauges && table[i] != nullptr; ++i) {
+        gauges_.push_back(table[i]);
     }
 }
 

@@ -24,7 +24,7 @@ std::optional<uint32_t> picture_index(const ELEMENT_ICON& icon, std::optional<do
         return std::nullopt;
     }
     const double whole = std::trunc(*value);
-    if (whole < 0.0 || whole >= static_cast<double>(std::min(icon.picture_count, max_pictures))) {
+    if (whole < 0.0 || whole >= static_cast<double>(std::min(icon.num_icons, max_pictures))) {
         return std::nullopt;
     }
     return static_cast<uint32_t>(whole);
@@ -74,14 +74,14 @@ PanelRenderer::Extent PanelRenderer::extent(const GAUGEHDR* header)
             }
         } else if (element->element_type == ELEMENT_TYPE_ICON) {
             const auto* icon = reinterpret_cast<const ELEMENT_ICON*>(element);
-            for (uint32_t k = 0; k < std::min(icon->picture_count, max_pictures); ++k) {
+            for (uint32_t k = 0; k < std::min(icon->num_icons, max_pictures); ++k) {
                 if (const Bitmap* picture = bitmap(int64_t{element->resource_id} + k)) {
                     reach(x, y, picture->width, picture->height);
                 }
             }
         } else if (element->element_type == ELEMENT_TYPE_STRING) {
             const auto* text = reinterpret_cast<const ELEMENT_STRING*>(element);
-            reach(x, y, std::max(text->width, 0), std::max(text->height, 0));
+            reach(x, y, std::max(text->img_size.x, 0), std::max(text->img_size.y, 0));
         }
     }
     return extent;
@@ -126,7 +126,7 @@ void PanelRenderer::draw_gauge(Image& canvas, int64_t left, int64_t top, const G
             }
         } else if (element->element_type == ELEMENT_TYPE_STRING) {
             const auto* string = reinterpret_cast<const ELEMENT_STRING*>(element);
-            const TextBox box{x, y, std::max(string->width, 0), std::max(string->height, 0)};
+            const TextBox box{x, y, std::max(string->img_size.x, 0), std::max(string->img_size.y, 0)};
             if (erase) {
                 canvas.fill(box.x, box.y, box.width, box.height, from_colorref(string->bg_color));
             }

@@ -102,6 +102,10 @@ int Session::run_script(std::istream& script, const std::string& script_name, st
         trace_.flush();
         errors << "tarnwick-bench: " << error.what() << '\n';
         return exit_failure;
+    } catch (const RecordError& error) {
+        trace_.flush();
+        errors << "tarnwick-bench: " << error.what() << '\n';
+        return exit_failure;
     }
     trace_.flush();
     return exit_ok;

@@ -112,6 +112,11 @@ void Trace::overflow(std::string_view gauge, std::size_t index)
     line("overflow " + std::string(gauge) + " " + std::to_string(index));
 }
 
+void Trace::unexpected_service(uint32_t offset)
+{
+    line("unexpected service " + std::to_string(offset));
+}
+
 void Trace::mouse(std::string_view gauge, std::size_t area, uint32_t flags, uint32_t result)
 {
     line("mouse " + std::string(gauge) + " " + std::to_string(area) + " " + format_hex(flags, 8) + " -> " +

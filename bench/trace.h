@@ -33,6 +33,7 @@ public:
     void icon(std::string_view gauge, double value);
     void text(std::string_view gauge, std::size_t index, std::string_view text, double value);
     void overflow(std::string_view gauge, std::size_t index);
+    void unexpected_service(uint32_t offset);
     void mouse(std::string_view gauge, std::size_t area, uint32_t flags, uint32_t result);
     void service(std::string_view routine, std::string_view gauge, std::size_t index,
                  std::optional<int32_t> value);

@@ -23,9 +23,18 @@ void FSAPI element_value_service(ELEMENT_HEADER*, int32_t) {}
 int32_t FSAPI trigger_key_event(uint32_t, int32_t) { return 1; }
 void FSAPI lookup_var(MODULE_VAR* var) { var->var_value = variables[var->id % 1024]; }
 
-PANELS panels = {element_service, element_value_service, element_service, element_service,
-                 element_value_service, element_service, element_service, element_service,
-                 trigger_key_event, lookup_var};
+PANELS panels = {
+    .element_list_query = element_service,
+    .element_list_install = element_value_service,
+    .element_list_initialize = element_service,
+    .element_list_update = element_service,
+    .element_list_generate = element_value_service,
+    .element_list_plot = element_service,
+    .element_list_erase = element_service,
+    .element_list_kill = element_service,
+    .trigger_key_event = trigger_key_event,
+    .lookup_var = lookup_var,
+};
 
 struct Module {
     GAUGESLINKAGE* linkage = nullptr;
@@ -40,7 +49,7 @@ struct Module {
             std::fprintf(stderr, "%s\n", dlerror());
             std::exit(1);
         }
-        static_cast<GAUGESIMPORT*>(dlsym(library, "ImportTable"))->panels.services = &panels;
+        static_cast<GAUGESIMPORT*>(dlsym(library, "ImportTable"))->panels = &panels;
         linkage = static_cast<GAUGESLINKAGE*>(dlsym(library, "Linkage"));
         lever = reinterpret_cast<ELEMENT_ICON*>(linkage->gauge_table[0]->elements_list[0]->next_element[0]);
         for (int n = 0; n < 8; ++n) {

@@ -3,7 +3,7 @@
 # top-level build on WIN32 (the 64-bit Windows leg run under wine).
 # The sources of bench/CMakeLists.txt's tarnwick_bench_core, less its POSIX platform layer.
 set(bench_sources)
-foreach(name IN ITEMS host loader script session sound_library trace wall_clock wave
+foreach(name IN ITEMS host module_records loader script session sound_library trace wall_clock wave
                       flight_model flight_link timeline timeline_plot_none media_recorder_none)
   list(APPEND bench_sources ${PROJECT_SOURCE_DIR}/bench/${name}.cpp)
 endforeach()

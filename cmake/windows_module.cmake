@@ -43,10 +43,5 @@ target_link_options(tarnwick PRIVATE
   $<$<NOT:$<CONFIG:Debug>>:-s>)
 set_property(TARGET tarnwick APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/module_exports.def)
 
-# The host-interface records as the 32-bit host reads them.
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  target_sources(tarnwick PRIVATE ${PROJECT_SOURCE_DIR}/platform/host_layout_check_win32.cpp)
-endif()
-
 # The module's own object files, for the check that its code does no x87 arithmetic.
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/tarnwick_objects.txt CONTENT "$<TARGET_OBJECTS:tarnwick>\n")

@@ -53,37 +53,66 @@ double FSAPI telemetry_text_callback_8(ELEMENT_STRING* element) { return show_li
 }  // namespace
 
 // Line n stands at y 12 + 20 (n - 1), 120 x 20, black on white, nine characters at most.
-#define TELEMETRY_LINE(n, callback)                                                                      \
-    {                                                                                                    \
-        {ELEMENT_TYPE_STRING, -1, {5, 12 + 20 * ((n)-1)}, IMAGE_USE_ERASE, &display_gauge, nullptr, nullptr, 0}, \
-            120, 20, 9, {{1, 0.0, nullptr}, {0, 0.0, nullptr}, {0, 0.0, nullptr}}, 0x00000000, 0x00FFFFFF,   \
-            0x00000000, "Quartz", FW_NORMAL, DEFAULT_CHARSET, DT_CENTER | DT_VCENTER | DT_SINGLELINE, callback, \
-            nullptr                                                                                      \
-    }
+constexpr ELEMENT_STRING telemetry_line(int n, STRING_UPDATE_CALLBACK callback)
+{
+    return ELEMENT_STRING{
+        .header = {
+            .element_type = ELEMENT_TYPE_STRING,
+            .resource_id = -1,
+            .position = {5, 12 + 20 * (n - 1)},
+            .gauge_header = &display_gauge,
+            .image_flags = IMAGE_USE_ERASE,
+        },
+        .source_var = {ELEMENT_SOURCE_VAR},
+        .img_size = {120, 20},
+        .fg_color = 0x00000000,
+        .bg_color = 0x00FFFFFF,
+        .hilite_color = 0x00000000,
+        .font_name = "Quartz",
+        .font_weight = FW_NORMAL,
+        .font_charset = DEFAULT_CHARSET,
+        .draw_text_flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+        .max_string_length = 9,
+        .update_cb = callback,
+    };
+}
 
-ELEMENT_STRING telemetry_line[8] = {
-    TELEMETRY_LINE(1, telemetry_text_callback_1), TELEMETRY_LINE(2, telemetry_text_callback_2),
-    TELEMETRY_LINE(3, telemetry_text_callback_3), TELEMETRY_LINE(4, telemetry_text_callback_4),
-    TELEMETRY_LINE(5, telemetry_text_callback_5), TELEMETRY_LINE(6, telemetry_text_callback_6),
-    TELEMETRY_LINE(7, telemetry_text_callback_7), TELEMETRY_LINE(8, telemetry_text_callback_8),
+constinit ELEMENT_STRING telemetry_lines[8] = {
+    telemetry_line(1, telemetry_text_callback_1), telemetry_line(2, telemetry_text_callback_2),
+    telemetry_line(3, telemetry_text_callback_3), telemetry_line(4, telemetry_text_callback_4),
+    telemetry_line(5, telemetry_text_callback_5), telemetry_line(6, telemetry_text_callback_6),
+    telemetry_line(7, telemetry_text_callback_7), telemetry_line(8, telemetry_text_callback_8),
 };
 
 ELEMENT_HEADER* display_background_next[] = {
-    &telemetry_line[0].header, &telemetry_line[1].header, &telemetry_line[2].header, &telemetry_line[3].header,
-    &telemetry_line[4].header, &telemetry_line[5].header, &telemetry_line[6].header, &telemetry_line[7].header,
+    &telemetry_lines[0].header, &telemetry_lines[1].header, &telemetry_lines[2].header, &telemetry_lines[3].header,
+    &telemetry_lines[4].header, &telemetry_lines[5].header, &telemetry_lines[6].header, &telemetry_lines[7].header,
     nullptr,
 };
 
-ELEMENT_STATIC_IMAGE display_background = {
-    {ELEMENT_TYPE_STATIC_IMAGE, 0x1100, {0, 0}, IMAGE_USE_TRANSPARENCY, &display_gauge, display_background_next, nullptr, 0},
+constinit ELEMENT_STATIC_IMAGE display_background = {
+    .header = {
+        .element_type = ELEMENT_TYPE_STATIC_IMAGE,
+        .resource_id = 0x1100,
+        .position = {0, 0},
+        .gauge_header = &display_gauge,
+        .next_element = display_background_next,
+        .image_flags = IMAGE_USE_TRANSPARENCY,
+    },
 };
 
 ELEMENT_HEADER* display_elements[] = {&display_background.header, nullptr};
 
-MOUSERECT display_mouse_areas[] = {
-    MOUSE_PARENT_ENTRY,
-    MOUSE_END_PARENT_ENTRY,
-    MOUSE_END_OF_LIST_ENTRY,
+// No click areas: the list holds only the whole-gauge parent.
+constinit MOUSERECT display_mouse_areas[] = {
+    mouse_parent(),
+    mouse_end_parent(),
+    mouse_end_of_list(),
 };
 
-GAUGEHDR display_gauge = GAUGE_HEADER("display", display_elements, 128, display_mouse_areas, nullptr);
+constinit GAUGEHDR display_gauge = standard_gauge({
+    .gauge_name = "display",
+    .elements_list = display_elements,
+    .size_x_mm = 128,
+    .mouse_rect = display_mouse_areas,
+});

@@ -1,4 +1,5 @@
-// The four gauge headers, listed in Linkage in this order.
+// The four gauge headers, listed in Linkage in this order, and the small builders their
+// records share.
 #pragma once
 
 #include "module/host_interface.h"
@@ -17,17 +18,48 @@ void FSAPI gauge_generate(int32_t value);
 void FSAPI gauge_draw(void);
 void FSAPI gauge_kill(void);
 
-// The fields every gauge header shares; name, elements, size, mouse list and callback
-// are the gauge's own.
-#define GAUGE_HEADER(name, elements, size_mm, mouse_areas, callback)                                         \
-    {                                                                                                         \
-        GAUGE_HEADER_VERSION, name, elements, gauge_query, gauge_install, gauge_initialize, gauge_update,    \
-            gauge_generate, gauge_draw, gauge_kill, size_mm, mouse_areas, callback                            \
-    }
+// A gauge's own header fields completed with what every header shares: the version and
+// the seven standard routines.
+constexpr GAUGEHDR standard_gauge(GAUGEHDR header)
+{
+    header.gauge_header_version = GAUGE_HEADER_VERSION;
+    header.query_routine = gauge_query;
+    header.install_routine = gauge_install;
+    header.initialize_routine = gauge_initialize;
+    header.update_routine = gauge_update;
+    header.generate_routine = gauge_generate;
+    header.draw_routine = gauge_draw;
+    header.kill_routine = gauge_kill;
+    return header;
+}
 
-// Mouse list entries.
-#define MOUSE_PARENT_ENTRY {MOUSE_RECT_PARENT, {0, 0, 0, 0}, CURSOR_NONE, 0, 0, 0, nullptr, nullptr}
-#define MOUSE_END_PARENT_ENTRY {MOUSE_RECT_END_PARENT, {0, 0, 0, 0}, CURSOR_NONE, 0, 0, 0, nullptr, nullptr}
-#define MOUSE_END_OF_LIST_ENTRY {MOUSE_RECT_EOL, {0, 0, 0, 0}, CURSOR_NONE, 0, 0, 0, nullptr, nullptr}
-#define MOUSE_CHILD_ENTRY(x, y, w, h, cursor, flags, function) \
-    {MOUSE_RECT_CHILD, {x, y, w, h}, cursor, 0, flags, 0, function, nullptr}
+// Every icon and text names host variable token 1 as its source; its value plays no
+// part in what the gauges show.
+constexpr MODULE_VAR ELEMENT_SOURCE_VAR = {.id = 1};
+
+// Mouse list rows. The parent box of 0, 0, 0, 0 is the whole gauge.
+constexpr MOUSERECT mouse_parent(void)
+{
+    return MOUSERECT{.rect_type = MOUSE_RECT_PARENT, .relative_box = {0, 0, 0, 0}, .cursor = CURSOR_NONE};
+}
+
+constexpr MOUSERECT mouse_child(PIXBOX box, int32_t cursor, uint32_t mouse_flags, MOUSE_FUNCTION function)
+{
+    return MOUSERECT{
+        .rect_type = MOUSE_RECT_CHILD,
+        .relative_box = box,
+        .cursor = cursor,
+        .mouse_flags = mouse_flags,
+        .mouse_function = function,
+    };
+}
+
+constexpr MOUSERECT mouse_end_parent(void)
+{
+    return MOUSERECT{.rect_type = MOUSE_RECT_END_PARENT, .relative_box = {0, 0, 0, 0}, .cursor = CURSOR_NONE};
+}
+
+constexpr MOUSERECT mouse_end_of_list(void)
+{
+    return MOUSERECT{.rect_type = MOUSE_RECT_EOL, .relative_box = {0, 0, 0, 0}, .cursor = CURSOR_NONE};
+}

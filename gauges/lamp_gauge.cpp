@@ -17,29 +17,45 @@ uint32_t FSAPI lamp_click(PIXPOINT*, uint32_t mouse_flags)
 
 }  // namespace
 
-ELEMENT_ICON lamp_face = {
-    {ELEMENT_TYPE_ICON, 0x1200, {0, 7}, IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE, &lamp_gauge, nullptr, nullptr, 0},
-    4,
-    {1, 0.0, nullptr},
-    lamp_state_callback,
-    0,
-    0.0,
-    0.0,
+// Picture k of the face is lamp state k; the off picture is the background itself.
+constinit ELEMENT_ICON lamp_face = {
+    .header = {
+        .element_type = ELEMENT_TYPE_ICON,
+        .resource_id = 0x1200,
+        .position = {0, 7},
+        .gauge_header = &lamp_gauge,
+        .image_flags = IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE,
+    },
+    .source_var = ELEMENT_SOURCE_VAR,
+    .num_icons = 4,
+    .update_cb = lamp_state_callback,
 };
 
 ELEMENT_HEADER* lamp_background_next[] = {&lamp_face.header, nullptr};
 
-ELEMENT_STATIC_IMAGE lamp_background = {
-    {ELEMENT_TYPE_STATIC_IMAGE, 0x1200, {0, 0}, IMAGE_USE_TRANSPARENCY, &lamp_gauge, lamp_background_next, nullptr, 0},
+constinit ELEMENT_STATIC_IMAGE lamp_background = {
+    .header = {
+        .element_type = ELEMENT_TYPE_STATIC_IMAGE,
+        .resource_id = 0x1200,
+        .position = {0, 0},
+        .gauge_header = &lamp_gauge,
+        .next_element = lamp_background_next,
+        .image_flags = IMAGE_USE_TRANSPARENCY,
+    },
 };
 
 ELEMENT_HEADER* lamp_elements[] = {&lamp_background.header, nullptr};
 
-MOUSERECT lamp_mouse_areas[] = {
-    MOUSE_PARENT_ENTRY,
-    MOUSE_CHILD_ENTRY(0, 0, 200, 200, CURSOR_HAND, MOUSE_LEFTSINGLE, lamp_click),
-    MOUSE_END_PARENT_ENTRY,
-    MOUSE_END_OF_LIST_ENTRY,
+constinit MOUSERECT lamp_mouse_areas[] = {
+    mouse_parent(),
+    mouse_child({0, 0, 200, 200}, CURSOR_HAND, MOUSE_LEFTSINGLE, lamp_click),
+    mouse_end_parent(),
+    mouse_end_of_list(),
 };
 
-GAUGEHDR lamp_gauge = GAUGE_HEADER("lamp", lamp_elements, 25, lamp_mouse_areas, nullptr);
+constinit GAUGEHDR lamp_gauge = standard_gauge({
+    .gauge_name = "lamp",
+    .elements_list = lamp_elements,
+    .size_x_mm = 25,
+    .mouse_rect = lamp_mouse_areas,
+});

@@ -38,38 +38,54 @@ uint32_t FSAPI height_down(PIXPOINT*, uint32_t mouse_flags)
 
 }  // namespace
 
-ELEMENT_STRING height_text = {
-    {ELEMENT_TYPE_STRING, -1, {18, 21}, IMAGE_USE_ERASE, &setup_gauge, nullptr, nullptr, 0},
-    370,
-    150,
-    4,
-    {{1, 0.0, nullptr}, {0, 0.0, nullptr}, {0, 0.0, nullptr}},
-    0x00404040,
-    0x00BDBDBD,
-    0x00404040,
-    "Quartz",
-    FW_NORMAL,
-    DEFAULT_CHARSET,
-    DT_CENTER | DT_VCENTER | DT_SINGLELINE,
-    height_text_callback,
-    nullptr,
+constinit ELEMENT_STRING height_text = {
+    .header = {
+        .element_type = ELEMENT_TYPE_STRING,
+        .resource_id = -1,
+        .position = {18, 21},
+        .gauge_header = &setup_gauge,
+        .image_flags = IMAGE_USE_ERASE,
+    },
+    .source_var = {ELEMENT_SOURCE_VAR},
+    .img_size = {370, 150},
+    .fg_color = 0x00404040,
+    .bg_color = 0x00BDBDBD,
+    .hilite_color = 0x00404040,
+    .font_name = "Quartz",
+    .font_weight = FW_NORMAL,
+    .font_charset = DEFAULT_CHARSET,
+    .draw_text_flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+    .max_string_length = 4,
+    .update_cb = height_text_callback,
 };
 
 ELEMENT_HEADER* setup_background_next[] = {&height_text.header, nullptr};
 
-ELEMENT_STATIC_IMAGE setup_background = {
-    {ELEMENT_TYPE_STATIC_IMAGE, 0x1300, {0, 0}, IMAGE_USE_TRANSPARENCY, &setup_gauge, setup_background_next, nullptr, 0},
+constinit ELEMENT_STATIC_IMAGE setup_background = {
+    .header = {
+        .element_type = ELEMENT_TYPE_STATIC_IMAGE,
+        .resource_id = 0x1300,
+        .position = {0, 0},
+        .gauge_header = &setup_gauge,
+        .next_element = setup_background_next,
+        .image_flags = IMAGE_USE_TRANSPARENCY,
+    },
 };
 
 ELEMENT_HEADER* setup_elements[] = {&setup_background.header, nullptr};
 
 // Repeat events step too while the button is held.
-MOUSERECT setup_mouse_areas[] = {
-    MOUSE_PARENT_ENTRY,
-    MOUSE_CHILD_ENTRY(400, 8, 82, 82, CURSOR_UPARROW, MOUSE_LEFTSINGLE | MOUSE_DOWN_REPEAT, height_up),
-    MOUSE_CHILD_ENTRY(400, 95, 82, 82, CURSOR_DOWNARROW, MOUSE_LEFTSINGLE | MOUSE_DOWN_REPEAT, height_down),
-    MOUSE_END_PARENT_ENTRY,
-    MOUSE_END_OF_LIST_ENTRY,
+constinit MOUSERECT setup_mouse_areas[] = {
+    mouse_parent(),
+    mouse_child({400, 8, 82, 82}, CURSOR_UPARROW, MOUSE_LEFTSINGLE | MOUSE_DOWN_REPEAT, height_up),
+    mouse_child({400, 95, 82, 82}, CURSOR_DOWNARROW, MOUSE_LEFTSINGLE | MOUSE_DOWN_REPEAT, height_down),
+    mouse_end_parent(),
+    mouse_end_of_list(),
 };
 
-GAUGEHDR setup_gauge = GAUGE_HEADER("setup", setup_elements, 100, setup_mouse_areas, nullptr);
+constinit GAUGEHDR setup_gauge = standard_gauge({
+    .gauge_name = "setup",
+    .elements_list = setup_elements,
+    .size_x_mm = 100,
+    .mouse_rect = setup_mouse_areas,
+});

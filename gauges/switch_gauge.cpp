@@ -5,30 +5,47 @@
 #include "launch/sounds.h"
 
 
-ELEMENT_ICON switch_lever = {
-    {ELEMENT_TYPE_ICON, 0x1001, {0, 7}, IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE, &switch_gauge, nullptr, nullptr, 0},
-    2,
-    {1, 0.0, nullptr},
-    launch_update,
-    0,
-    0.0,
-    0.0,
+constinit ELEMENT_ICON switch_lever = {
+    .header = {
+        .element_type = ELEMENT_TYPE_ICON,
+        .resource_id = 0x1001,
+        .position = {0, 7},
+        .gauge_header = &switch_gauge,
+        .image_flags = IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE,
+    },
+    .source_var = ELEMENT_SOURCE_VAR,
+    .num_icons = 2,
+    .update_cb = launch_update,
 };
 
 ELEMENT_HEADER* switch_background_next[] = {&switch_lever.header, nullptr};
 
-ELEMENT_STATIC_IMAGE switch_background = {
-    {ELEMENT_TYPE_STATIC_IMAGE, 0x1000, {0, 0}, IMAGE_USE_TRANSPARENCY, &switch_gauge, switch_background_next, nullptr, 0},
+constinit ELEMENT_STATIC_IMAGE switch_background = {
+    .header = {
+        .element_type = ELEMENT_TYPE_STATIC_IMAGE,
+        .resource_id = 0x1000,
+        .position = {0, 0},
+        .gauge_header = &switch_gauge,
+        .next_element = switch_background_next,
+        .image_flags = IMAGE_USE_TRANSPARENCY,
+    },
 };
 
 ELEMENT_HEADER* switch_elements[] = {&switch_background.header, nullptr};
 
-MOUSERECT switch_mouse_areas[] = {
-    MOUSE_PARENT_ENTRY,
-    MOUSE_CHILD_ENTRY(0, 0, 37, 37, CURSOR_UPARROW, MOUSE_LEFTSINGLE, start_launch),
-    MOUSE_CHILD_ENTRY(0, 37, 37, 37, CURSOR_DOWNARROW, MOUSE_LEFTSINGLE, stop_launch),
-    MOUSE_END_PARENT_ENTRY,
-    MOUSE_END_OF_LIST_ENTRY,
+// The upper half of the lever starts a launch, the lower half aborts it.
+constinit MOUSERECT switch_mouse_areas[] = {
+    mouse_parent(),
+    mouse_child({0, 0, 37, 37}, CURSOR_UPARROW, MOUSE_LEFTSINGLE, start_launch),
+    mouse_child({0, 37, 37, 37}, CURSOR_DOWNARROW, MOUSE_LEFTSINGLE, stop_launch),
+    mouse_end_parent(),
+    mouse_end_of_list(),
 };
 
-GAUGEHDR switch_gauge = GAUGE_HEADER("switch", switch_elements, 100, switch_mouse_areas, switch_gauge_callback);
+constinit GAUGEHDR switch_gauge = standard_gauge({
+    .gauge_name = "switch",
+    .elements_list = switch_elements,
+    .size_x_mm = 100,
+    .mouse_rect = switch_mouse_areas,
+    .gauge_callback = switch_gauge_callback,
+});

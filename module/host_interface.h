@@ -1,8 +1,13 @@
-// The host's panel interface as this module and its bench use it: record kinds, the
-// service table and the callback shapes. One declaration file for both sides.
+// The host's panel interface: the records the host reads from the module, the records
+// it writes into, its service table and the shapes of the routines both sides call.
+// One declaration file for the module and for every substitute host.
 //
-// Fields stand in the order the host reads them. Widths are fixed where the host reads
-// 32 bits; pointers and resource handles are pointer-sized (32-bit in the shipped module).
+// The host reads these records at fixed byte offsets laid out for 32-bit pointers with
+// 4-byte packing (a double inside a record is aligned to 4). Later hosts only append
+// fields, so each record is declared to its full size: the fields marked "host" are
+// written by the host at run time and left 0 in the module's image. The 64-bit builds,
+// test legs only, keep the same field order with pointer-sized fields grown.
+// host_interface_layout.h proves every offset at 32 bits.
 #pragma once
 
 #include <stdint.h>
@@ -13,6 +18,8 @@
 extern "C" {
 #endif
 
+#pragma pack(push, 4)
+
 struct GAUGEHDR;
 struct ELEMENT_HEADER;
 struct ELEMENT_ICON;
@@ -20,6 +27,8 @@ struct ELEMENT_STRING;
 struct MODULE_VAR;
 
 typedef uint32_t COLORREF;
+// An opaque handle the host keeps in a record (device contexts, fonts, bitmaps, ...).
+typedef void* HOST_HANDLE;
 
 struct PIXPOINT {
     int32_t x;
@@ -35,11 +44,13 @@ struct PIXBOX {
 
 // ---- host variables ---------------------------------------------------------------
 
-// A host variable named by its token; the host fills var_value on lookup_var.
+// A host variable named by its token. lookup_var fills var_value.
 struct MODULE_VAR {
-    uint32_t id;
-    double var_value;
-    void* var_ptr;  // the host's own; the module leaves it null
+    uint32_t id;          // image: the token
+    void* var_ptr;        // host
+    uint32_t var_type;    // host
+    double var_value;     // host: the value read by the last lookup_var
+    double var_old;       // host
 };
 
 // ---- routines and callbacks the host calls ----------------------------------------
@@ -58,6 +69,8 @@ typedef double(FSAPI* ICON_UPDATE_CALLBACK)(struct ELEMENT_ICON* element);
 typedef double(FSAPI* STRING_UPDATE_CALLBACK)(struct ELEMENT_STRING* element);
 typedef uint32_t(FSAPI* MOUSE_FUNCTION)(struct PIXPOINT* point, uint32_t mouse_flags);
 typedef void(FSAPI* GAUGE_CALLBACK)(struct GAUGEHDR* gauge, int32_t service_id, uintptr_t extra_data);
+// A source variable's own callback; the module sets none.
+typedef void* SOURCE_VAR_CALLBACK;
 
 // Service ids the gauge callback receives (before/after each host service on a gauge).
 enum {
@@ -81,8 +94,8 @@ enum {
 
 enum {
     ELEMENT_TYPE_STATIC_IMAGE = 0,
-    ELEMENT_TYPE_ICON = 1,
     ELEMENT_TYPE_STRING = 2,
+    ELEMENT_TYPE_ICON = 4,
 };
 
 enum {
@@ -102,46 +115,79 @@ enum {
     DEFAULT_CHARSET = 1,
 };
 
+enum { FONT_NAME_SIZE = 32 };
+
+// The first part of every element record.
 struct ELEMENT_HEADER {
     uint32_t element_type;
     int32_t resource_id;  // bitmap id; -1 for none
     struct PIXPOINT position;
+    struct PIXPOINT previous_position;       // host
+    struct PIXPOINT ofs;                     // host
+    struct GAUGEHDR* gauge_header;           // the element's own gauge
+    struct ELEMENT_HEADER* previous_element; // host
+    struct ELEMENT_HEADER** next_element;    // null-terminated list, or null
+    void* failure_systems;
     uint32_t image_flags;
-    struct GAUGEHDR* gauge_header;
-    struct ELEMENT_HEADER** next_element;  // null-terminated list, or null
-    void* failure;
     uint32_t aircraft_special_instrumentation;
+    uint32_t reserved;
 };
 
 struct ELEMENT_STATIC_IMAGE {
     struct ELEMENT_HEADER header;
+    HOST_HANDLE image_data[4];  // host, from here to the end
+    HOST_HANDLE save_buffer;
+    HOST_HANDLE device_context;
+    HOST_HANDLE bitmap;
+    uint32_t reserved[2];
 };
 
 struct ELEMENT_ICON {
     struct ELEMENT_HEADER header;
-    uint32_t picture_count;  // pictures resource_id .. resource_id + count - 1
     struct MODULE_VAR source_var;
-    ICON_UPDATE_CALLBACK update_cb;
-    int32_t switch_type;
+    SOURCE_VAR_CALLBACK source_var_cb;
+    uint32_t switch_type;
+    uint32_t switch_count;  // host
     double scale;
-    double offset;
+    int32_t offset;
+    uint32_t num_icons;     // pictures resource_id .. resource_id + num_icons - 1
+    uint32_t cur_icon;      // host
+    uint32_t dst_icon;      // host
+    HOST_HANDLE picon_data; // host
+    HOST_HANDLE save_buffer; // host
+    ICON_UPDATE_CALLBACK update_cb;
+    uint32_t reserved;
 };
 
 struct ELEMENT_STRING {
     struct ELEMENT_HEADER header;
-    int32_t width;
-    int32_t height;
-    uint32_t max_string_length;
     struct MODULE_VAR source_var[3];
+    double save_var[3];                       // host
+    SOURCE_VAR_CALLBACK source_var_cb[3];
+    void* source_fn;
+    char* string;                             // host: max_string_length + 1 bytes
+    char* string_old;                         // host
+    struct PIXPOINT img_size;                 // width, height
+    HOST_HANDLE string_data;                  // host
+    HOST_HANDLE save_buffer;                  // host
     COLORREF fg_color;
     COLORREF bg_color;
     COLORREF hilite_color;
-    const char* font_face;
+    HOST_HANDLE drawing[7];                   // host: device context, fonts, bitmaps, brushes
+    char font_name[FONT_NAME_SIZE];
     int32_t font_weight;
-    uint32_t font_charset;
+    uint8_t font_charset;
     uint32_t draw_text_flags;
+    uint16_t max_string_length;
+    uint16_t char_width;                      // host
+    uint16_t selection_start;                 // host
+    uint16_t selection_end;                   // host
+    void* highlight_list;
+    uint32_t save_global_seq;                 // host
+    int32_t char_height;
     STRING_UPDATE_CALLBACK update_cb;
-    char* string;  // the host's text buffer: max_string_length + 1 bytes
+    uint32_t use_user_color;                  // host
+    COLORREF user_color;                      // host
 };
 
 // ---- mouse areas ------------------------------------------------------------------
@@ -180,7 +226,7 @@ struct MOUSERECT {
     uint32_t mouse_flags;
     uint32_t event_id;
     MOUSE_FUNCTION mouse_function;
-    void* api_data;
+    void* api_data;  // host
 };
 
 // ---- gauge header, linkage and import table ---------------------------------------
@@ -202,9 +248,26 @@ struct GAUGEHDR {
     GENERATE_ROUTINE generate_routine;
     DRAW_ROUTINE draw_routine;
     KILL_ROUTINE kill_routine;
+    uint32_t reserved1;
     uint32_t size_x_mm;
+    uint32_t size_y_mm;
+    float x_adjust;                 // host
+    float y_adjust;                 // host
+    uint32_t reserved2;
+    uint32_t reserved3;
+    struct PIXPOINT position;       // host
+    uint32_t reserved4;
     struct MOUSERECT* mouse_rect;
     GAUGE_CALLBACK gauge_callback;
+    uintptr_t user_data;
+    char* parameters;               // host
+    char* usage;
+    uint32_t reserved5;
+    uint32_t reserved6;
+    struct PIXPOINT size;           // host
+    double user_area[10];           // host
+    uint32_t flags;                 // host
+    uint32_t reserved7[13];         // and fields of later hosts
 };
 
 struct GAUGESLINKAGE {
@@ -217,8 +280,19 @@ struct GAUGESLINKAGE {
     struct GAUGEHDR* gauge_table[GAUGE_TABLE_SIZE];  // null-terminated
 };
 
-// The host's service table.
+// An entry of the service table that this module never calls; its arguments are the
+// host's business.
+typedef void(FSAPI* PANEL_SERVICE)(void);
+
+// The host's service table. It opens with the same block as GAUGESLINKAGE.
 struct PANELS {
+    uint32_t module_id;
+    PANEL_SERVICE module_init;
+    PANEL_SERVICE module_deinit;
+    uint32_t flags;
+    uint32_t module_priority;
+    uint32_t module_version;
+    PANEL_SERVICE unused_services[18];
     void(FSAPI* element_list_query)(struct ELEMENT_HEADER* element);
     void(FSAPI* element_list_install)(struct ELEMENT_HEADER* element, int32_t value);
     void(FSAPI* element_list_initialize)(struct ELEMENT_HEADER* element);
@@ -227,22 +301,30 @@ struct PANELS {
     void(FSAPI* element_list_plot)(struct ELEMENT_HEADER* element);
     void(FSAPI* element_list_erase)(struct ELEMENT_HEADER* element);
     void(FSAPI* element_list_kill)(struct ELEMENT_HEADER* element);
+    PANEL_SERVICE mouse_list_install;
+    PANEL_SERVICE mouse_list_register;
+    PANEL_SERVICE mouse_list_unregister;
+    PANEL_SERVICE panel_window_toggle;
     int32_t(FSAPI* trigger_key_event)(uint32_t event_id, int32_t value);
+    PANEL_SERVICE register_var_by_name;
+    PANEL_SERVICE initialize_var;
+    PANEL_SERVICE initialize_var_by_name;
     void(FSAPI* lookup_var)(struct MODULE_VAR* var);
 };
 
 enum { PANELS_IMPORT_ID = 0x0000000F };
 
-struct GAUGESIMPORT_ENTRY {
-    uint32_t import_id;
-    struct PANELS* services;
+struct GAUGESIMPORT {
+    uint32_t panels_id;
+    struct PANELS* panels;  // host
+    uint32_t end_id;
+    void* end;
 };
 
-struct GAUGESIMPORT {
-    struct GAUGESIMPORT_ENTRY panels;
-    struct GAUGESIMPORT_ENTRY end;
-};
+#pragma pack(pop)
 
 #ifdef __cplusplus
 }
 #endif
+
+#include "module/host_interface_layout.h"

@@ -9,7 +9,7 @@ extern "C" GAUGESLINKAGE Linkage;
 
 inline PANELS* panel_services()
 {
-    return ImportTable.panels.services;
+    return ImportTable.panels;
 }
 
 // Refreshes the record and takes its value.

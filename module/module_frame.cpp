@@ -53,19 +53,22 @@ void FSAPI gauge_kill(void)
 
 extern "C" {
 
-MODULE_EXPORT GAUGESIMPORT ImportTable = {
-    {PANELS_IMPORT_ID, nullptr},
-    {0, nullptr},
+// The host writes its service table into .panels before it calls anything.
+MODULE_EXPORT constinit GAUGESIMPORT ImportTable = {
+    .panels_id = PANELS_IMPORT_ID,
+    .panels = nullptr,
+    .end_id = 0,
+    .end = nullptr,
 };
 
-MODULE_EXPORT GAUGESLINKAGE Linkage = {
-    0x13,
-    module_init,
-    module_deinit,
-    0,
-    0,
-    0x800,
-    {&switch_gauge, &lamp_gauge, &setup_gauge, &display_gauge, nullptr},
+MODULE_EXPORT constinit GAUGESLINKAGE Linkage = {
+    .module_id = 0x13,
+    .module_init = module_init,
+    .module_deinit = module_deinit,
+    .flags = 0,
+    .module_priority = 0,
+    .module_version = 0x800,
+    .gauge_table = {&switch_gauge, &lamp_gauge, &setup_gauge, &display_gauge, nullptr},
 };
 
 }  // extern "C"

@@ -169,14 +169,24 @@ struct FakeGauge {
 
     FakeGauge()
     {
-        background.header = ELEMENT_HEADER{ELEMENT_TYPE_STATIC_IMAGE, 100, {0, 0}, IMAGE_USE_TRANSPARENCY, &header,
-                                           children, nullptr, 0};
-        icon.header = ELEMENT_HEADER{ELEMENT_TYPE_ICON, 101, {1, 3}, IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE,
-                                     &header, nullptr, nullptr, 0};
-        icon.picture_count = 2;
-        text.header = ELEMENT_HEADER{ELEMENT_TYPE_STRING, -1, {4, 0}, IMAGE_USE_ERASE, &header, nullptr, nullptr, 0};
-        text.width = 2;
-        text.height = 2;
+        background.header = ELEMENT_HEADER{.element_type = ELEMENT_TYPE_STATIC_IMAGE,
+                                           .resource_id = 100,
+                                           .position = {0, 0},
+                                           .gauge_header = &header,
+                                           .next_element = children,
+                                           .image_flags = IMAGE_USE_TRANSPARENCY};
+        icon.header = ELEMENT_HEADER{.element_type = ELEMENT_TYPE_ICON,
+                                     .resource_id = 101,
+                                     .position = {1, 3},
+                                     .gauge_header = &header,
+                                     .image_flags = IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE};
+        icon.num_icons = 2;
+        text.header = ELEMENT_HEADER{.element_type = ELEMENT_TYPE_STRING,
+                                     .resource_id = -1,
+                                     .position = {4, 0},
+                                     .gauge_header = &header,
+                                     .image_flags = IMAGE_USE_ERASE};
+        text.img_size = {2, 2};
         text.bg_color = 0x00FF0000;  // COLORREF blue
         header.elements_list = list;
     }

@@ -68,6 +68,11 @@ void FSAPI lookup_var(MODULE_VAR* var)
     var->var_value = found == FakeHost::current->vars.end() ? 0.0 : found->second;
 }
 
+void FSAPI unexpected_service(void)
+{
+    ADD_FAILURE() << "the module called a service it has no business calling";
+}
+
 }  // namespace
 
 // The module, loaded into this process, takes its clock and its sound library from here.
@@ -124,8 +129,26 @@ FakeHost::FakeHost()
     if (current != nullptr)
         throw std::logic_error("one FakeHost at a time");
     current = this;
-    panels = PANELS{service_query,  service_install, service_initialize, service_update, service_generate,
-                    service_plot,   service_erase,   service_kill,       trigger_key_event, lookup_var};
+    panels = PANELS{
+        .element_list_query = service_query,
+        .element_list_install = service_install,
+        .element_list_initialize = service_initialize,
+        .element_list_update = service_update,
+        .element_list_generate = service_generate,
+        .element_list_plot = service_plot,
+        .element_list_erase = service_erase,
+        .element_list_kill = service_kill,
+        .trigger_key_event = trigger_key_event,
+        .lookup_var = lookup_var,
+    };
+    // The module has no business with any other entry.
+    panels.module_init = panels.module_deinit = unexpected_service;
+    for (PANEL_SERVICE& entry : panels.unused_services)
+        entry = unexpected_service;
+    for (PANEL_SERVICE* entry : {&panels.mouse_list_install, &panels.mouse_list_register, &panels.mouse_list_unregister,
+                                 &panels.panel_window_toggle, &panels.register_var_by_name, &panels.initialize_var,
+                                 &panels.initialize_var_by_name})
+        *entry = unexpected_service;
     // A fresh copy of the module for every host: its state starts as at load.
     library_ = dlopen(TARNWICK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     if (library_ == nullptr)
@@ -134,7 +157,7 @@ FakeHost::FakeHost()
     linkage_ = static_cast<GAUGESLINKAGE*>(dlsym(library_, "Linkage"));
     if (import == nullptr || linkage_ == nullptr)
         throw std::runtime_error("module without ImportTable or Linkage");
-    import->panels.services = &panels;
+    import->panels = &panels;
     int buffer = 0;
     for (int g = 0; linkage_->gauge_table[g] != nullptr; ++g)
         for (ELEMENT_HEADER** list = linkage_->gauge_table[g]->elements_list[0]->next_element; list && *list; ++list)

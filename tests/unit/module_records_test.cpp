@@ -86,14 +86,14 @@ TEST(ModuleRecords, IconsSelectTheirPicturesDirectly)
         ASSERT_EQ(element->element_type, static_cast<uint32_t>(ELEMENT_TYPE_ICON));
         auto* icon = reinterpret_cast<ELEMENT_ICON*>(element);
         EXPECT_EQ(icon->header.resource_id, i.first_id);
-        EXPECT_EQ(icon->picture_count, i.pictures);
+        EXPECT_EQ(icon->num_icons, i.pictures);
         EXPECT_EQ(icon->header.position.x, 0);
         EXPECT_EQ(icon->header.position.y, 7);
         EXPECT_EQ(icon->header.image_flags, static_cast<uint32_t>(IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE));
         EXPECT_EQ(icon->source_var.id, 1u);
         EXPECT_EQ(icon->switch_type, 0);
         EXPECT_EQ(icon->scale, 0.0);
-        EXPECT_EQ(icon->offset, 0.0);
+        EXPECT_EQ(icon->offset, 0);
         EXPECT_EQ(host.background(i.gauge).next_element[1], nullptr);
     }
 }
@@ -120,8 +120,8 @@ TEST(ModuleRecords, StringElements)
         EXPECT_EQ(text->header.position.x, e.x);
         EXPECT_EQ(text->header.position.y, e.y);
         EXPECT_EQ(text->header.image_flags, static_cast<uint32_t>(IMAGE_USE_ERASE));
-        EXPECT_EQ(text->width, e.width);
-        EXPECT_EQ(text->height, e.height);
+        EXPECT_EQ(text->img_size.x, e.width);
+        EXPECT_EQ(text->img_size.y, e.height);
         EXPECT_EQ(text->max_string_length, e.max_length);
         EXPECT_EQ(text->source_var[0].id, 1u);
         EXPECT_EQ(text->source_var[1].id, 0u);
@@ -129,9 +129,9 @@ TEST(ModuleRecords, StringElements)
         EXPECT_EQ(text->fg_color, e.fg);
         EXPECT_EQ(text->bg_color, e.bg);
         EXPECT_EQ(text->hilite_color, e.hilite);
-        EXPECT_STREQ(text->font_face, "Quartz");
+        EXPECT_STREQ(text->font_name, "Quartz");
         EXPECT_EQ(text->font_weight, 400);
-        EXPECT_EQ(text->font_charset, 1u);
+        EXPECT_EQ(text->font_charset, 1);
         EXPECT_EQ(text->draw_text_flags, 0x25u);
         EXPECT_NE(text->update_cb, nullptr);
     }
