@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "bench/loader.h"
 
@@ -90,6 +91,17 @@ std::size_t mouse_rows(const MOUSERECT* rows)
     return count + 1;
 }
 
+// Fills every entry of an array field. Through the record's bytes: inside a packed
+// record a double or (at 64 bits) a pointer may lie off its natural alignment.
+template <class Record, class T>
+void fill(Record* record, std::size_t offset, std::size_t count, T value)
+{
+    auto* at = reinterpret_cast<std::byte*>(record) + offset;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(at + i * sizeof value, &value, sizeof value);
+    }
+}
+
 void set_var(MODULE_VAR& var, uint64_t frame)
 {
     var.var_ptr = host_stamp_pointer(frame);
@@ -169,9 +181,7 @@ void ModuleRecords::write_host_fields(GAUGEHDR* header, const std::vector<ELEMEN
     header->position = PIXPOINT{static_cast<int32_t>(stamp), static_cast<int32_t>(stamp)};
     header->parameters = static_cast<char*>(pointer);
     header->size = PIXPOINT{static_cast<int32_t>(stamp), static_cast<int32_t>(stamp)};
-    for (double& value : header->user_area) {
-        value = static_cast<double>(stamp);
-    }
+    fill(header, offsetof(GAUGEHDR, user_area), std::size(header->user_area), static_cast<double>(stamp));
     header->flags = stamp;
     if (header->mouse_rect != nullptr) {
         const std::size_t rows = mouse_rows(header->mouse_rect);
@@ -188,9 +198,7 @@ void ModuleRecords::write_host_fields(GAUGEHDR* header, const std::vector<ELEMEN
         previous = element;
         if (element->element_type == ELEMENT_TYPE_STATIC_IMAGE) {
             auto* image = reinterpret_cast<ELEMENT_STATIC_IMAGE*>(element);
-            for (HOST_HANDLE& handle : image->image_data) {
-                handle = pointer;
-            }
+            fill(image, offsetof(ELEMENT_STATIC_IMAGE, image_data), std::size(image->image_data), pointer);
             image->save_buffer = pointer;
             image->device_context = pointer;
             image->bitmap = pointer;
@@ -207,14 +215,12 @@ void ModuleRecords::write_host_fields(GAUGEHDR* header, const std::vector<ELEMEN
             auto* text = reinterpret_cast<ELEMENT_STRING*>(element);
             for (std::size_t i = 0; i < 3; ++i) {
                 set_var(text->source_var[i], frame);
-                text->save_var[i] = text->source_var[i].var_value;
+                fill(text, offsetof(ELEMENT_STRING, save_var) + i * sizeof(double), 1, text->source_var[i].var_value);
             }
             text->string_old = static_cast<char*>(pointer);
             text->string_data = pointer;
             text->save_buffer = pointer;
-            for (HOST_HANDLE& handle : text->drawing) {
-                handle = pointer;
-            }
+            fill(text, offsetof(ELEMENT_STRING, drawing), std::size(text->drawing), pointer);
             text->char_width = static_cast<uint16_t>(stamp);
             text->selection_start = 0;
             text->selection_end = 0;

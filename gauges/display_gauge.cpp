@@ -1,14 +1,14 @@
 // "display": eight unlabelled lines of live values. Line 1 samples all eight, so a pass
 // that updates line 1 first shows one consistent sampling.
 #include "gauges/gauges.h"
-#include "launch/launch_state.h"
+#include "launch/controller.h"
 #include "module/host_services.h"
 #include "module/host_vars.h"
 #include "module/number_text.h"
 
-double telemetry_values[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-
 namespace {
+
+double telemetry_values[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 
 constexpr double KNOTS_TO_KMH = 1.852;
 constexpr double TOKEN65_SCALE = 256.0;
@@ -19,7 +19,7 @@ void sample_telemetry(void)
     telemetry_values[0] = read_var(token128_var);
     telemetry_values[1] = read_var(token130_var);
     telemetry_values[2] = read_var(token135_var);
-    telemetry_values[3] = static_cast<double>(launch_seconds);
+    telemetry_values[3] = static_cast<double>(launch_seconds());
     telemetry_values[4] = read_var(token782_var);
     telemetry_values[5] = read_var(speed_var) * KNOTS_TO_KMH;
     telemetry_values[6] = read_var(altitude_var);

@@ -1,12 +1,12 @@
 // "lamp": the launch state as a coloured lamp; a click on the green lamp toggles the latch.
 #include "gauges/gauges.h"
-#include "launch/launch_state.h"
+#include "launch/controller.h"
 
 namespace {
 
 double FSAPI lamp_state_callback(ELEMENT_ICON*)
 {
-    return static_cast<double>(lamp_state);
+    return static_cast<double>(static_cast<uint16_t>(lamp_state()));
 }
 
 uint32_t FSAPI lamp_click(PIXPOINT*, uint32_t mouse_flags)

@@ -1,6 +1,6 @@
 // "setup": the release height selector, an LCD with two arrow buttons.
 #include "gauges/gauges.h"
-#include "launch/launch_state.h"
+#include "launch/controller.h"
 #include "module/host_services.h"
 #include "module/host_vars.h"
 #include "module/number_text.h"
@@ -17,22 +17,23 @@ double FSAPI height_text_callback(ELEMENT_STRING* element)
 {
     const double result = element->source_var[0].var_value;
     const int32_t units = to_int32(read_var(units_var));
-    const double shown = units == UNITS_METRES ? release_height_m : release_height_m * FEET_PER_METRE;
+    const double height_m = release_height_m();
+    const double shown = units == UNITS_METRES ? height_m : height_m * FEET_PER_METRE;
     format_fixed(element->string, element->max_string_length + 1, shown, 4, 0, true);
     return result;
 }
 
 uint32_t FSAPI height_up(PIXPOINT*, uint32_t mouse_flags)
 {
-    if (!(release_height_m >= HEIGHT_MAX_M))
-        release_height_m += HEIGHT_STEP_M;
+    if (!(release_height_m() >= HEIGHT_MAX_M))
+        set_release_height_m(release_height_m() + HEIGHT_STEP_M);
     return mouse_flags;
 }
 
 uint32_t FSAPI height_down(PIXPOINT*, uint32_t mouse_flags)
 {
-    if (release_height_m > HEIGHT_MIN_M)
-        release_height_m -= HEIGHT_STEP_M;
+    if (release_height_m() > HEIGHT_MIN_M)
+        set_release_height_m(release_height_m() - HEIGHT_STEP_M);
     return mouse_flags;
 }
 

@@ -1,9 +1,32 @@
 // "switch": the launch lever. Its picture callback is the controller's per-frame step,
 // so a launch runs exactly while a "switch" gauge is on the panel.
 #include "gauges/gauges.h"
-#include "launch/launch_state.h"
+#include "launch/controller.h"
 #include "launch/sounds.h"
 
+namespace {
+
+// The host calls it around the gauge's installation and removal: the end pair before
+// installing, the sounds loaded once the module's resource handle is known, and freed
+// before removal.
+void FSAPI switch_gauge_callback(GAUGEHDR*, int32_t service_id, uintptr_t extra_data)
+{
+    switch (service_id) {
+    case PANEL_SERVICE_PRE_INSTALL:
+        send_end_pair();
+        break;
+    case PANEL_SERVICE_POST_INSTALL:
+        load_launch_sounds(extra_data);
+        break;
+    case PANEL_SERVICE_PRE_KILL:
+        free_launch_sounds();
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
 
 constinit ELEMENT_ICON switch_lever = {
     .header = {

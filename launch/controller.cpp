@@ -1,28 +1,51 @@
 // The launch controller: ready, pull, release, release tail, all timed by comparing
 // launch clock readings inside the per-frame step.
+#include "launch/controller.h"
+
+#include <stddef.h>
+
 #include "launch/clock.h"
-#include "launch/launch_state.h"
 #include "launch/sounds.h"
 #include "module/host_services.h"
 #include "module/host_vars.h"
 #include "module/number_text.h"
 
-uint16_t lamp_state = LAMP_OFF;
-int32_t switch_position = SWITCH_DOWN;
-int32_t launch_active = 0;
-int32_t release_active = 0;
-int32_t blink_on = 0;
-int32_t release_sound_done = 0;
-int32_t lamp_latch = 0;
-uint32_t launch_seconds = 0;
-uint32_t release_start_second = 0;
-float ground_altitude_m = 0.0f;
-double release_height_m = 450.0;
-int32_t blink_stamp = 0;
-int32_t burst_stamp = 0;
-int32_t second_stamp = 0;
-
 namespace {
+
+// The whole launch state; idle at load, and nothing outside this file writes it.
+struct launch_state_record {
+    lamp_colour lamp_state;
+    lever_position switch_position;
+    bool launch_active;       // pull phase, and release phase until reported done
+    bool release_active;      // release phase and release tail
+    bool blink_on;
+    bool release_sound_done;  // since the lamp last turned green
+    bool lamp_latch;
+    uint32_t launch_seconds;
+    uint32_t release_start_second;
+    float ground_altitude_m;
+    double release_height_m;
+    int32_t blink_stamp;
+    int32_t burst_stamp;
+    int32_t second_stamp;
+};
+
+constinit launch_state_record state = {
+    .lamp_state = lamp_colour::off,
+    .switch_position = lever_position::down,
+    .launch_active = false,
+    .release_active = false,
+    .blink_on = false,
+    .release_sound_done = false,
+    .lamp_latch = false,
+    .launch_seconds = 0,
+    .release_start_second = 0,
+    .ground_altitude_m = 0.0f,
+    .release_height_m = 450.0,
+    .blink_stamp = 0,
+    .burst_stamp = 0,
+    .second_stamp = 0,
+};
 
 constexpr int32_t BLINK_PERIOD_MS = 500;
 constexpr int32_t SECOND_MS = 1000;
@@ -34,6 +57,25 @@ constexpr double GROUND_EVENT_FACTOR = -3.0;
 constexpr double RELEASE_EVENT_FACTOR = 15.0;
 constexpr uint32_t RELEASE_TAIL_SECONDS = 15;
 
+// The key event sequences, each sent whole with value 0.
+constexpr uint32_t START_BURST[] = {
+    KEY_EVENT_65694, KEY_EVENT_65706, KEY_EVENT_65695, KEY_EVENT_66276, KEY_EVENT_66277, KEY_EVENT_65696,
+    KEY_EVENT_66278, KEY_EVENT_66279, KEY_EVENT_66065, KEY_EVENT_66224, KEY_EVENT_65596,
+};
+constexpr uint32_t ABORT_BURST[] = {
+    KEY_EVENT_66531, KEY_EVENT_65778, KEY_EVENT_65604, KEY_EVENT_66224, KEY_EVENT_65596,
+    KEY_EVENT_66065, KEY_EVENT_65778, KEY_EVENT_65604,
+};
+constexpr uint32_t RELEASE_BURST[] = {KEY_EVENT_66531, KEY_EVENT_65777, KEY_EVENT_65602};
+constexpr uint32_t END_PAIR[] = {KEY_EVENT_65778, KEY_EVENT_65604};
+
+template <size_t N>
+void send_sequence(const uint32_t (&events)[N])
+{
+    for (uint32_t event : events)
+        send_event(event);
+}
+
 uint32_t time_limit_seconds(double height_m)
 {
     if (height_m < 375.0)
@@ -43,22 +85,33 @@ uint32_t time_limit_seconds(double height_m)
     return 70;
 }
 
-constexpr uint32_t START_BURST[] = {
-    KEY_EVENT_65694, KEY_EVENT_65706, KEY_EVENT_65695, KEY_EVENT_66276, KEY_EVENT_66277, KEY_EVENT_65696,
-    KEY_EVENT_66278, KEY_EVENT_66279, KEY_EVENT_66065, KEY_EVENT_66224, KEY_EVENT_65596,
-};
+// ---- the steps of a frame ------------------------------------------------------
 
-void send_release_burst(void)
+void turn_ready_when_gate_opens(void)
 {
-    send_event(KEY_EVENT_66531);
-    send_event(KEY_EVENT_65777);
-    send_event(KEY_EVENT_65602);
+    if (read_var(start_gate_var) != 0.0 && !state.launch_active && !state.release_active &&
+        state.lamp_state == lamp_colour::off) {
+        state.lamp_state = lamp_colour::green;
+        state.release_sound_done = false;
+    }
 }
 
-void send_end_pair(void)
+// In every phase, so the pull's first blink comes at its own pace.
+void blink(void)
 {
-    send_event(KEY_EVENT_65778);
-    send_event(KEY_EVENT_65604);
+    const int32_t t = launch_clock_ms();
+    if (clock_diff(t, state.blink_stamp) > BLINK_PERIOD_MS) {
+        state.blink_on = !state.blink_on;
+        state.blink_stamp = t;
+    }
+}
+
+void send_latched_event(void)
+{
+    if (state.lamp_latch && state.lamp_state == lamp_colour::green) {
+        send_event(KEY_EVENT_65907);
+        state.lamp_latch = false;
+    }
 }
 
 // The speed margin is met when the speed exceeds the reference by more than 1 km/h.
@@ -71,53 +124,60 @@ bool speed_margin_met(void)
     return static_cast<double>(speed_kmh) - static_cast<double>(ref_kmh) > SPEED_MARGIN_KMH;
 }
 
-void pull_phase_work(void)
+void show_speed_margin(void)
 {
-    // 3.1 latch
-    if (lamp_latch && lamp_state == LAMP_GREEN) {
-        send_event(KEY_EVENT_65907);
-        lamp_latch = 0;
-    }
-
-    // 3.2 speed lamp
     if (speed_margin_met()) {
-        lamp_state = LAMP_YELLOW;
-    } else if (blink_on) {
+        state.lamp_state = lamp_colour::yellow;
+    } else if (state.blink_on) {
         play_sound(warning_sound, LAUNCH_SOUND_VOLUME);
-        lamp_state = LAMP_YELLOW;
+        state.lamp_state = lamp_colour::yellow;
     } else {
-        lamp_state = LAMP_OFF;
+        state.lamp_state = lamp_colour::off;
     }
+}
 
-    // 3.3 height test
+void test_release_height(void)
+{
     const double altitude = read_var(altitude_var);
-    if (static_cast<double>(ground_altitude_m) + release_height_m < altitude)
-        release_active = 1;
+    if (static_cast<double>(state.ground_altitude_m) + state.release_height_m < altitude)
+        state.release_active = true;
+}
 
-    // 3.4 time limit
-    if (launch_seconds > time_limit_seconds(release_height_m))
-        release_active = 1;
+void test_time_limit(void)
+{
+    if (state.launch_seconds > time_limit_seconds(state.release_height_m))
+        state.release_active = true;
+}
 
-    // 3.5 release work
-    if (!release_active)
-        return;
-    if (!release_sound_done) {
+void release_work(void)
+{
+    if (!state.release_sound_done) {
         play_sound(release_sound, LAUNCH_SOUND_VOLUME);
-        release_sound_done = 1;
+        state.release_sound_done = true;
     }
-    lamp_state = LAMP_RED;
+    state.lamp_state = lamp_colour::red;
     const int32_t t = launch_clock_ms();
-    if (clock_diff(t, burst_stamp) > BURST_SPACING_MS) {
-        send_release_burst();
-        burst_stamp = t;
+    if (clock_diff(t, state.burst_stamp) > BURST_SPACING_MS) {
+        send_sequence(RELEASE_BURST);
+        state.burst_stamp = t;
     }
     const double stop_128 = read_var(token128_stop_var);
     const double stop_130 = read_var(token130_stop_var);
     if (stop_128 == 0.0 && stop_130 == 0.0) {
         send_end_pair();
-        release_start_second = launch_seconds;
-        launch_active = 0;
+        state.release_start_second = state.launch_seconds;
+        state.launch_active = false;
     }
+}
+
+void pull_phase_work(void)
+{
+    send_latched_event();
+    show_speed_margin();
+    test_release_height();
+    test_time_limit();
+    if (state.release_active)
+        release_work();
 }
 
 void release_events(void)
@@ -127,103 +187,115 @@ void release_events(void)
 
     // Only in the release tail: during a release not yet reported done,
     // release_start_second still holds the previous launch's value.
-    if (!launch_active && launch_seconds == release_start_second + RELEASE_TAIL_SECONDS) {
+    if (!state.launch_active && state.launch_seconds == state.release_start_second + RELEASE_TAIL_SECONDS) {
         send_event(KEY_EVENT_65694, to_int32(static_cast<double>(static_cast<float>(p))));
-        switch_position = SWITCH_DOWN;
-        lamp_state = LAMP_OFF;
-        release_active = 0;
+        state.switch_position = lever_position::down;
+        state.lamp_state = lamp_colour::off;
+        state.release_active = false;
     }
+}
+
+void count_seconds(void)
+{
+    if (!state.launch_active && !state.release_active)
+        return;
+    const int32_t now = launch_clock_ms();
+    if (clock_diff(now, state.second_stamp) > SECOND_MS) {
+        ++state.launch_seconds;
+        state.second_stamp = now;
+    }
+}
+
+double lever_picture(void)
+{
+    return static_cast<double>(static_cast<int32_t>(state.switch_position) - 1);
+}
+
+void move_lever(lever_position position)
+{
+    if (state.switch_position != position)
+        play_sound(switch_sound, SWITCH_SOUND_VOLUME);
+    state.switch_position = position;
 }
 
 }  // namespace
 
 double FSAPI launch_update(ELEMENT_ICON*)
 {
-    // 1. ready test
-    if (read_var(start_gate_var) != 0.0 && !launch_active && !release_active && lamp_state == LAMP_OFF) {
-        lamp_state = LAMP_GREEN;
-        release_sound_done = 0;
-    }
-
-    // 2. blink, in every phase
-    const int32_t t = launch_clock_ms();
-    if (clock_diff(t, blink_stamp) > BLINK_PERIOD_MS) {
-        blink_on = !blink_on;
-        blink_stamp = t;
-    }
-
-    // 3. pull phase
-    if (launch_active)
+    turn_ready_when_gate_opens();
+    blink();
+    if (state.launch_active)
         pull_phase_work();
-
-    // 4. release events
-    if (release_active)
+    if (state.release_active)
         release_events();
-
-    // 5. second counter
-    if (launch_active || release_active) {
-        const int32_t now = launch_clock_ms();
-        if (clock_diff(now, second_stamp) > SECOND_MS) {
-            ++launch_seconds;
-            second_stamp = now;
-        }
-    }
-
-    // 6. the lever's picture
-    return static_cast<double>(switch_position - 1);
+    count_seconds();
+    return lever_picture();
 }
 
 uint32_t FSAPI start_launch(PIXPOINT*, uint32_t mouse_flags)
 {
-    if (read_var(start_gate_var) == 0.0 || launch_active)
+    if (read_var(start_gate_var) == 0.0 || state.launch_active)
         return mouse_flags;
 
-    for (uint32_t event : START_BURST)
-        send_event(event);
+    send_sequence(START_BURST);
 
-    ground_altitude_m = static_cast<float>(read_var(ground_altitude_var) / GROUND_ALTITUDE_SCALE);
-    if (ground_altitude_m > 0.0f)
-        send_event(KEY_EVENT_65694, to_int32(static_cast<double>(ground_altitude_m) * GROUND_EVENT_FACTOR));
+    state.ground_altitude_m = static_cast<float>(read_var(ground_altitude_var) / GROUND_ALTITUDE_SCALE);
+    if (state.ground_altitude_m > 0.0f)
+        send_event(KEY_EVENT_65694, to_int32(static_cast<double>(state.ground_altitude_m) * GROUND_EVENT_FACTOR));
 
-    launch_seconds = 0;
+    state.launch_seconds = 0;
     const int32_t t = launch_clock_ms();
-    second_stamp = t;
-    blink_stamp = t;
+    state.second_stamp = t;
+    state.blink_stamp = t;
 
-    launch_active = 1;
-    release_active = 0;
+    state.launch_active = true;
+    state.release_active = false;
 
-    if (switch_position != SWITCH_UP)
-        play_sound(switch_sound, SWITCH_SOUND_VOLUME);
-    switch_position = SWITCH_UP;
+    move_lever(lever_position::up);
     return mouse_flags;
 }
 
 uint32_t FSAPI stop_launch(PIXPOINT*, uint32_t mouse_flags)
 {
-    if (launch_active || release_active) {
-        lamp_state = LAMP_OFF;
-        send_event(KEY_EVENT_66531);
-        send_event(KEY_EVENT_65778);
-        send_event(KEY_EVENT_65604);
-        launch_active = 0;
-        release_active = 0;
-        send_event(KEY_EVENT_66224);
-        send_event(KEY_EVENT_65596);
-        send_event(KEY_EVENT_66065);
-        send_event(KEY_EVENT_65778);
-        send_event(KEY_EVENT_65604);
+    if (state.launch_active || state.release_active) {
+        state.lamp_state = lamp_colour::off;
+        state.launch_active = false;
+        state.release_active = false;
+        send_sequence(ABORT_BURST);
     }
-    if (switch_position != SWITCH_DOWN)
-        play_sound(switch_sound, SWITCH_SOUND_VOLUME);
-    switch_position = SWITCH_DOWN;
+    move_lever(lever_position::down);
     return mouse_flags;
+}
+
+lamp_colour lamp_state(void)
+{
+    return state.lamp_state;
+}
+
+uint32_t launch_seconds(void)
+{
+    return state.launch_seconds;
+}
+
+double release_height_m(void)
+{
+    return state.release_height_m;
+}
+
+void set_release_height_m(double height_m)
+{
+    state.release_height_m = height_m;
 }
 
 void toggle_lamp_latch(void)
 {
-    if (lamp_state != LAMP_GREEN)
+    if (state.lamp_state != lamp_colour::green)
         return;
-    lamp_latch = !lamp_latch;
+    state.lamp_latch = !state.lamp_latch;
     send_event(KEY_EVENT_65907);
+}
+
+void send_end_pair(void)
+{
+    send_sequence(END_PAIR);
 }

@@ -1,11 +1,9 @@
 #include "launch/sounds.h"
 
-#include "module/host_services.h"
-#include "module/host_vars.h"
 
-sound_record switch_sound = {0, 0, 0x1400, 0};
-sound_record release_sound = {0, 0, 0x1500, 0};
-sound_record warning_sound = {0, 0, 0x1600, 0};
+constinit sound_record switch_sound = {.loaded = 0, .handle = 0, .resource_id = 0x1400, .module_handle = 0};
+constinit sound_record release_sound = {.loaded = 0, .handle = 0, .resource_id = 0x1500, .module_handle = 0};
+constinit sound_record warning_sound = {.loaded = 0, .handle = 0, .resource_id = 0x1600, .module_handle = 0};
 
 namespace {
 
@@ -39,24 +37,16 @@ void play_sound(sound_record& sound, int32_t volume)
         sound_library_play(sound.handle, 0);
 }
 
-void FSAPI switch_gauge_callback(GAUGEHDR*, int32_t service_id, uintptr_t extra_data)
+void load_launch_sounds(uintptr_t module_handle)
 {
-    switch (service_id) {
-    case PANEL_SERVICE_PRE_INSTALL:
-        send_event(KEY_EVENT_65778);
-        send_event(KEY_EVENT_65604);
-        break;
-    case PANEL_SERVICE_POST_INSTALL:
-        for (sound_record* sound : launch_sounds) {
-            sound->module_handle = extra_data;
-            load_sound(*sound);
-        }
-        break;
-    case PANEL_SERVICE_PRE_KILL:
-        for (sound_record* sound : launch_sounds)
-            free_sound(*sound);
-        break;
-    default:
-        break;
+    for (sound_record* sound : launch_sounds) {
+        sound->module_handle = module_handle;
+        load_sound(*sound);
     }
+}
+
+void free_launch_sounds(void)
+{
+    for (sound_record* sound : launch_sounds)
+        free_sound(*sound);
 }

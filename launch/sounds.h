@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "module/host_interface.h"
+#include "platform/callconv.h"
 #include "platform/sound_library.h"
 
 struct sound_record {
@@ -24,4 +24,7 @@ enum : int32_t {
 
 void play_sound(sound_record& sound, int32_t volume);
 
-void FSAPI switch_gauge_callback(GAUGEHDR* gauge, int32_t service_id, uintptr_t extra_data);
+// Loads the three sounds from the module's resources, as the host gave its handle when
+// the switch gauge was installed; the handle is kept for reloads.
+void load_launch_sounds(uintptr_t module_handle);
+void free_launch_sounds(void);

@@ -6,7 +6,8 @@
 // 4-byte packing (a double inside a record is aligned to 4). Later hosts only append
 // fields, so each record is declared to its full size: the fields marked "host" are
 // written by the host at run time and left 0 in the module's image. The 64-bit builds,
-// test legs only, keep the same field order with pointer-sized fields grown.
+// test legs only, keep the same field order with pointer-sized fields grown and every
+// field at its natural alignment.
 // host_interface_layout.h proves every offset at 32 bits.
 #pragma once
 
@@ -18,7 +19,7 @@
 extern "C" {
 #endif
 
-#pragma pack(push, 4)
+HOST_RECORDS_BEGIN
 
 struct GAUGEHDR;
 struct ELEMENT_HEADER;
@@ -321,7 +322,7 @@ struct GAUGESIMPORT {
     void* end;
 };
 
-#pragma pack(pop)
+HOST_RECORDS_END
 
 #ifdef __cplusplus
 }

@@ -49,7 +49,8 @@ def violations(name, body):
     for index, (address, mnemonic, operands) in enumerate(body):
         if not is_x87(mnemonic):
             continue
-        if mnemonic in LOADS and "(" in operands:
+        # A load from memory (a local, or a global at its address) on the way out.
+        if mnemonic in LOADS and not operands.startswith("%st"):
             following = [m for _, m, _ in body[index + 1:index + 1 + RETURN_WINDOW]]
             tail = following[:following.index("ret")] if "ret" in following else None
             if tail is not None and not any(is_x87(m) or m.startswith(("call", "j")) for m in tail):
