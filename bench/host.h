@@ -18,6 +18,7 @@
 #include "bench/trace.h"
 #include "bench/wall_clock.h"
 #include "module/host_interface.h"
+#include "platform/module_imports.h"
 
 namespace tarnwick::bench {
 
@@ -29,7 +30,8 @@ public:
     Host& operator=(const Host&) = delete;
 
     // The host the module's calls reach: the one constructed last and still alive. The
-    // module calls its services with no context, so they find the host here.
+    // module calls its services with no context, so they find the host here; its clock
+    // and sound library are registered as the module's imports.
     static Host* current();
 
     // The service table to hand the module: the services the module may call at their
@@ -102,6 +104,9 @@ private:
     std::unordered_map<uint32_t, double> vars_;
     std::vector<Instance> panel_;
     std::vector<HostObserver*> observers_;
+    // The clock and sound library the module reaches, registered while this host lives.
+    module_imports imports_;
+    const module_imports* previous_imports_;
     ModuleRecords records_;
     uint64_t frames_ = 0;
     Host* previous_;

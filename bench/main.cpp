@@ -8,6 +8,7 @@
 
 #include "bench/session.h"
 #include "platform/dynamic_module.h"
+#include "platform/process_setup.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ bool parse_arguments(int argc, char** argv, Arguments& arguments, std::string& e
 
 int main(int argc, char** argv)
 {
+    tarnwick::prepare_process();
     Arguments arguments;
     std::string error;
     if (!parse_arguments(argc, argv, arguments, error)) {

@@ -3,15 +3,12 @@
 // every service at once and records nothing.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "module/host_interface.h"
-#include "platform/sound_library.h"
+#include "platform/module_imports.h"
 
 namespace {
 
@@ -36,6 +33,23 @@ PANELS panels = {
     .lookup_var = lookup_var,
 };
 
+// The module's clock and sound library: a fixed clock and a library that always plays.
+const module_imports bench_imports = {
+    .context = nullptr,
+    .utc_now = [](void*, int64_t* seconds, int64_t* nanoseconds) {
+        *seconds = wall_ms / 1000;
+        *nanoseconds = wall_ms % 1000 * 1000000;
+        return true;
+    },
+    .sound_load = [](void*, uint32_t* handle, uint32_t, uintptr_t) {
+        *handle = 1;
+        return int32_t{1};
+    },
+    .sound_play = [](void*, uint32_t, int32_t) { return int32_t{1}; },
+    .sound_set_volume = [](void*, uint32_t, int32_t) { return int32_t{0}; },
+    .sound_free = [](void*, uint32_t*) { return int32_t{0}; },
+};
+
 struct Module {
     GAUGESLINKAGE* linkage = nullptr;
     ELEMENT_ICON* lever = nullptr;
@@ -44,6 +58,7 @@ struct Module {
 
     Module()
     {
+        register_module_imports(&bench_imports);
         void* library = dlopen(TARNWICK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) {
             std::fprintf(stderr, "%s\n", dlerror());
@@ -117,23 +132,5 @@ BENCHMARK(BM_TelemetryLines);
 
 }  // namespace
 
-// The module takes its clock and sound library from the process that hosts it.
-extern "C" int clock_gettime(clockid_t clock, struct timespec* now)
-{
-    if (clock != CLOCK_REALTIME)
-        return static_cast<int>(syscall(SYS_clock_gettime, clock, now));
-    now->tv_sec = static_cast<time_t>(wall_ms / 1000);
-    now->tv_nsec = static_cast<long>(wall_ms % 1000) * 1000000L;
-    return 0;
-}
-
-extern "C" int32_t FSAPI sound_library_load(SOUND_HANDLE* handle, uint32_t, uintptr_t)
-{
-    *handle = 1;
-    return 1;
-}
-extern "C" int32_t FSAPI sound_library_play(SOUND_HANDLE, int32_t) { return 1; }
-extern "C" int32_t FSAPI sound_library_set_volume(SOUND_HANDLE, int32_t) { return 0; }
-extern "C" int32_t FSAPI sound_library_free(SOUND_HANDLE*) { return 0; }
 
 BENCHMARK_MAIN();

@@ -15,7 +15,7 @@ add_executable(tarnwick-bench
   ${PROJECT_SOURCE_DIR}/platform/module_resources_win32.cpp
   ${PROJECT_SOURCE_DIR}/platform/time_zone_win32.cpp
   ${PROJECT_SOURCE_DIR}/platform/module_preparation_win32.cpp
-  ${PROJECT_SOURCE_DIR}/platform/host_hooks_win32.cpp)
+  ${PROJECT_SOURCE_DIR}/platform/module_imports_win32.cpp)
 # A console program that needs no DLL of the compiler's.
 target_link_options(tarnwick-bench PRIVATE -static -static-libgcc -static-libstdc++)
 set_target_properties(tarnwick-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})

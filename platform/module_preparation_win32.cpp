@@ -5,13 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/fssound_bench.h"
 #include "platform/module_preparation_win32.h"
+#include "platform/process_setup.h"
 
 namespace tarnwick {
 
 namespace {
 
-ScriptedClock scripted_clock = nullptr;
+const module_imports* const* scripted = nullptr;
 
 // Inverse of days_from_civil (platform/system_clock.h).
 void civil_from_days(int64_t days, int64_t& year, unsigned& month, unsigned& day)
@@ -37,7 +39,8 @@ void WINAPI scripted_system_time(LPSYSTEMTIME out)
 {
     int64_t seconds = 0;
     int64_t nanoseconds = 0;
-    if (scripted_clock == nullptr || !scripted_clock(seconds, nanoseconds)) {
+    const module_imports* imports = scripted != nullptr ? *scripted : nullptr;
+    if (imports == nullptr || !imports->utc_now(imports->context, &seconds, &nanoseconds)) {
         GetSystemTime(out);
         return;
     }
@@ -105,9 +108,9 @@ bool replace_import(void* module_base, const char* dll, const char* function, vo
 
 }  // namespace
 
-void prepare_module(void* module_base, ScriptedClock clock, const fssound_bench_library* sounds)
+void prepare_module(void* module_base, const module_imports* const* imports)
 {
-    scripted_clock = clock;
+    scripted = imports;
     if (!replace_import(module_base, "KERNEL32.dll", "GetSystemTime",
                         reinterpret_cast<void*>(&scripted_system_time))) {
         std::fputs("tarnwick-bench: the module does not import GetSystemTime; its clock is not scripted\n", stderr);
@@ -118,13 +121,13 @@ void prepare_module(void* module_base, ScriptedClock clock, const fssound_bench_
                                               GetProcAddress(sound_dll, FSSOUND_BENCH_CONNECT)))
                                         : nullptr;
     if (connect != nullptr) {
-        connect(sounds);
+        connect(imports);
     } else {
         std::fputs("tarnwick-bench: FSSound.dll is not the bench's; the sounds are not scripted\n", stderr);
     }
 }
 
-void use_binary_stdio()
+void prepare_process()
 {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);

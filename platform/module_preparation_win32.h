@@ -4,19 +4,14 @@
 
 #include <cstdint>
 
-#include "platform/fssound_bench.h"
+#include "platform/module_imports.h"
 
 namespace tarnwick {
 
-// The UTC instant the module's GetSystemTime reads; false hands it the system's clock.
-using ScriptedClock = bool (*)(int64_t& seconds, int64_t& nanoseconds);
-
-// Replaces GetSystemTime in the module's import address table by a reader of `clock`,
-// and connects the bench's FSSound.dll, already loaded for the module, to `sounds`.
-// Complains on standard error about what it could not do.
-void prepare_module(void* module_base, ScriptedClock clock, const fssound_bench_library* sounds);
-
-// Standard input, output and error byte for byte: "\n" stays "\n", ^Z ends nothing.
-void use_binary_stdio();
+// Replaces GetSystemTime in the module's import address table by a reader of the clock
+// of whatever table *imports names at the time of the call, and connects the bench's
+// FSSound.dll, already loaded for the module, to the same table. Complains on standard
+// error about what it could not do.
+void prepare_module(void* module_base, const module_imports* const* imports);
 
 }  // namespace tarnwick

@@ -1,15 +1,12 @@
 #include "tests/unit/fake_host.h"
 
 #include <dlfcn.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/sound_library.h"
+#include "platform/module_imports.h"
 
 #include <gtest/gtest.h>
 
@@ -73,55 +70,52 @@ void FSAPI unexpected_service(void)
     ADD_FAILURE() << "the module called a service it has no business calling";
 }
 
-}  // namespace
+FakeHost& host_of(void* context)
+{
+    return *static_cast<FakeHost*>(context);
+}
 
 // The module, loaded into this process, takes its clock and its sound library from here.
-extern "C" int clock_gettime(clockid_t clock, struct timespec* now)
-{
-    if (clock != CLOCK_REALTIME || FakeHost::current == nullptr)
-        return static_cast<int>(syscall(SYS_clock_gettime, clock, now));
-    const int64_t ms = FakeHost::current->wall_ms;
-    now->tv_sec = static_cast<time_t>(ms / 1000);
-    now->tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    return 0;
-}
+const module_imports fake_imports = {
+    .context = nullptr,
+    .utc_now = [](void* context, int64_t* seconds, int64_t* nanoseconds) {
+        const int64_t ms = host_of(context).wall_ms;
+        *seconds = ms / 1000;
+        *nanoseconds = ms % 1000 * 1000000;
+        return true;
+    },
+    .sound_load = [](void* context, uint32_t* handle, uint32_t resource_id, uintptr_t) {
+        FakeHost& host = host_of(context);
+        const int32_t result = host.load_result;
+        *handle = result == 1 ? host.next_handle++ : 0;
+        if (result == 1)
+            host.handle_resource[*handle] = resource_id;
+        host.record("sound load " + hex_id(resource_id) + " -> " + std::to_string(result));
+        return result;
+    },
+    .sound_play = [](void* context, uint32_t handle, int32_t) {
+        FakeHost& host = host_of(context);
+        int32_t result = 1;
+        if (!host.play_results.empty()) {
+            result = host.play_results.front();
+            host.play_results.pop_front();
+        }
+        host.record("sound play " + hex_id(host.handle_resource[handle]) + " -> " + std::to_string(result));
+        return result;
+    },
+    .sound_set_volume = [](void* context, uint32_t handle, int32_t volume) {
+        FakeHost& host = host_of(context);
+        host.record("sound volume " + hex_id(host.handle_resource[handle]) + " " + std::to_string(volume));
+        return int32_t{0};
+    },
+    .sound_free = [](void* context, uint32_t* handle) {
+        FakeHost& host = host_of(context);
+        host.record("sound free " + hex_id(host.handle_resource[*handle]));
+        return int32_t{0};
+    },
+};
 
-extern "C" int32_t FSAPI sound_library_load(SOUND_HANDLE* handle, uint32_t resource_id, uintptr_t)
-{
-    FakeHost& host = *FakeHost::current;
-    const int32_t result = host.load_result;
-    *handle = result == 1 ? host.next_handle++ : 0;
-    if (result == 1)
-        host.handle_resource[*handle] = resource_id;
-    host.record("load " + hex_id(resource_id) + " -> " + std::to_string(result));
-    return result;
-}
-
-extern "C" int32_t FSAPI sound_library_play(SOUND_HANDLE handle, int32_t)
-{
-    FakeHost& host = *FakeHost::current;
-    int32_t result = 1;
-    if (!host.play_results.empty()) {
-        result = host.play_results.front();
-        host.play_results.pop_front();
-    }
-    host.record("play " + hex_id(host.handle_resource[handle]) + " -> " + std::to_string(result));
-    return result;
-}
-
-extern "C" int32_t FSAPI sound_library_set_volume(SOUND_HANDLE handle, int32_t volume)
-{
-    FakeHost& host = *FakeHost::current;
-    host.record("volume " + hex_id(host.handle_resource[handle]) + " " + std::to_string(volume));
-    return 0;
-}
-
-extern "C" int32_t FSAPI sound_library_free(SOUND_HANDLE* handle)
-{
-    FakeHost& host = *FakeHost::current;
-    host.record("free " + hex_id(host.handle_resource[*handle]));
-    return 0;
-}
+}  // namespace
 
 FakeHost::FakeHost()
 {
@@ -129,6 +123,9 @@ FakeHost::FakeHost()
     if (current != nullptr)
         throw std::logic_error("one FakeHost at a time");
     current = this;
+    imports_ = fake_imports;
+    imports_.context = this;
+    register_module_imports(&imports_);
     panels = PANELS{
         .element_list_query = service_query,
         .element_list_install = service_install,
@@ -168,6 +165,7 @@ FakeHost::FakeHost()
 FakeHost::~FakeHost()
 {
     dlclose(library_);
+    register_module_imports(nullptr);
     current = nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "module/host_interface.h"
+#include "platform/module_imports.h"
 
 class FakeHost {
 public:
@@ -54,6 +55,7 @@ public:
     uint32_t next_handle = 100;
 
 private:
+    module_imports imports_{};
     void* library_ = nullptr;
     GAUGESLINKAGE* linkage_ = nullptr;
     char text_buffers_[16][32]{};

@@ -32,7 +32,7 @@ Lines sounds(const Lines& log)
 {
     Lines out;
     for (const std::string& line : log)
-        if (line.rfind("play ", 0) == 0 || line.rfind("volume ", 0) == 0 || line.rfind("load ", 0) == 0)
+        if (line.rfind("sound ", 0) == 0 && line.rfind("sound free ", 0) != 0)
             out.push_back(line);
     return out;
 }
@@ -157,7 +157,7 @@ TEST(Launch, StartSendsTheBurstAndTheGroundAltitudeEvent)
         p.start();
         const Lines log = p.host.take();
         EXPECT_EQ(events(log), START_BURST + c.ground_event);
-        EXPECT_EQ(sounds(log), (Lines{"volume 0x1400 0", "play 0x1400 -> 1"}));
+        EXPECT_EQ(sounds(log), (Lines{"sound volume 0x1400 0", "sound play 0x1400 -> 1"}));
         EXPECT_EQ(p.frame(), 1.0);
         EXPECT_EQ(p.lamp(), 1.0);
     }
@@ -207,7 +207,7 @@ TEST(Launch, SpeedMarginSteadyOrBlinkingWithTheWarningTone)
             const Lines played = sounds(p.host.take());
             toned.push_back(!played.empty());
             if (!played.empty()) {
-                EXPECT_EQ(played, (Lines{"volume 0x1600 -800", "play 0x1600 -> 1"}));
+                EXPECT_EQ(played, (Lines{"sound volume 0x1600 -800", "sound play 0x1600 -> 1"}));
             }
         }
         if (c.met) {
@@ -237,7 +237,7 @@ TEST(Launch, ReleaseByHeightAboveGroundPlusReleaseHeight)
     EXPECT_EQ(p.lamp(), 2.0);
     const Lines log = p.host.take();
     EXPECT_EQ(events(log), RELEASE_BURST + Lines{"65694 0"});
-    EXPECT_EQ(sounds(log), (Lines{"volume 0x1500 -800", "play 0x1500 -> 1"}));
+    EXPECT_EQ(sounds(log), (Lines{"sound volume 0x1500 -800", "sound play 0x1500 -> 1"}));
 }
 
 TEST(Launch, ReleaseByTimeInEachHeightBand)
@@ -346,7 +346,7 @@ TEST(Launch, StopAbortsEveryPhaseAndNothingInIdleOrReady)
             EXPECT_EQ(p.lamp(), lamp_before);
         } else {
             EXPECT_EQ(events(log), ABORT_BURST);
-            EXPECT_EQ(sounds(log), (Lines{"volume 0x1400 0", "play 0x1400 -> 1"}));
+            EXPECT_EQ(sounds(log), (Lines{"sound volume 0x1400 0", "sound play 0x1400 -> 1"}));
             EXPECT_EQ(p.lamp(), 0.0);
         }
         EXPECT_EQ(p.frame(), 0.0);

@@ -25,13 +25,13 @@ TEST(SwitchCallback, EndPairBeforeInstallSoundsAfterFreedBeforeRemoval)
     host.callback("switch", PANEL_SERVICE_PRE_INSTALL);
     EXPECT_EQ(host.take(), (Lines{"event 65778 0", "event 65604 0"}));
     host.callback("switch", PANEL_SERVICE_POST_INSTALL, 0x4000);
-    EXPECT_EQ(host.take(), (Lines{"load 0x1400 -> 1", "load 0x1500 -> 1", "load 0x1600 -> 1"}));
+    EXPECT_EQ(host.take(), (Lines{"sound load 0x1400 -> 1", "sound load 0x1500 -> 1", "sound load 0x1600 -> 1"}));
     for (int32_t service : {0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 13, 99, -1}) {
         host.callback("switch", service, 0x4000);
         EXPECT_TRUE(host.take().empty()) << service;
     }
     host.callback("switch", PANEL_SERVICE_PRE_KILL);
-    EXPECT_EQ(host.take(), (Lines{"free 0x1400", "free 0x1500", "free 0x1600"}));
+    EXPECT_EQ(host.take(), (Lines{"sound free 0x1400", "sound free 0x1500", "sound free 0x1600"}));
 }
 
 TEST(SwitchCallback, FreedSoundsAreNeverPlayed)
@@ -46,7 +46,7 @@ TEST(SwitchCallback, FreedSoundsAreNeverPlayed)
     host.take();
     host.click("switch", 3);
     for (const std::string& line : host.take())
-        EXPECT_TRUE(line.rfind("play", 0) != 0 && line.rfind("volume", 0) != 0) << line;
+        EXPECT_TRUE(line.rfind("sound play", 0) != 0 && line.rfind("sound volume", 0) != 0) << line;
 }
 
 TEST(PlaySound, OneReloadAndOneMorePlayAfterAFailedPlay)
@@ -58,11 +58,11 @@ TEST(PlaySound, OneReloadAndOneMorePlayAfterAFailedPlay)
         int32_t reload;
         Lines expected;
     } cases[] = {
-        {"plays", 1, {1}, 1, {"volume 0x1400 0", "play 0x1400 -> 1"}},
+        {"plays", 1, {1}, 1, {"sound volume 0x1400 0", "sound play 0x1400 -> 1"}},
         {"retried", 1, {0, 0}, 1,
-         {"volume 0x1400 0", "play 0x1400 -> 0", "load 0x1400 -> 1", "play 0x1400 -> 0"}},
-        {"reload fails", 1, {0}, 0, {"volume 0x1400 0", "play 0x1400 -> 0", "load 0x1400 -> 0"}},
-        {"reload says 2", 1, {0}, 2, {"volume 0x1400 0", "play 0x1400 -> 0", "load 0x1400 -> 2"}},
+         {"sound volume 0x1400 0", "sound play 0x1400 -> 0", "sound load 0x1400 -> 1", "sound play 0x1400 -> 0"}},
+        {"reload fails", 1, {0}, 0, {"sound volume 0x1400 0", "sound play 0x1400 -> 0", "sound load 0x1400 -> 0"}},
+        {"reload says 2", 1, {0}, 2, {"sound volume 0x1400 0", "sound play 0x1400 -> 0", "sound load 0x1400 -> 2"}},
         {"never loaded", 0, {}, 1, {}},
     };
     for (const auto& c : cases) {
@@ -99,7 +99,7 @@ TEST(PlaySound, AFailedReloadSilencesTheSoundUntilTheNextInstall)
     host.click("switch", 2);
     host.take();
     host.click("switch", 3);
-    EXPECT_EQ(sound_lines(host.take()), (Lines{"volume 0x1400 0", "play 0x1400 -> 1"}));
+    EXPECT_EQ(sound_lines(host.take()), (Lines{"sound volume 0x1400 0", "sound play 0x1400 -> 1"}));
 }
 
 }  // namespace
