@@ -23,6 +23,10 @@ add_dependencies(tarnwick-bench tarnwick fssound_bench)
 
 add_library(fssound_bench SHARED ${PROJECT_SOURCE_DIR}/platform/fssound_bench_win32.cpp)
 target_link_options(fssound_bench PRIVATE -static -static-libgcc ${PROJECT_SOURCE_DIR}/platform/fssound_bench.def)
+# The definition file names the operations undecorated; at 32 bits they are stdcall.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  target_link_options(fssound_bench PRIVATE LINKER:--enable-stdcall-fixup)
+endif()
 set_target_properties(fssound_bench PROPERTIES
   OUTPUT_NAME FSSound
   PREFIX ""

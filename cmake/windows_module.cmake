@@ -4,6 +4,10 @@ enable_language(RC)
 
 set_target_properties(tarnwick PROPERTIES SUFFIX ".gau")
 
+# No link time in the headers: every build of the same sources gives the same file, so
+# the file tools/build-gau makes and the one the tests load are byte for byte the same.
+target_link_options(tarnwick PRIVATE LINKER:--no-insert-timestamp)
+
 # Resources straight from the resource script; windres finds the files beside it.
 target_sources(tarnwick PRIVATE ${PROJECT_SOURCE_DIR}/resources/tarnwick.rc)
 

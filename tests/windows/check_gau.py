@@ -71,6 +71,12 @@ class Image(unittest.TestCase):
         self.assertEqual((optional.MajorOperatingSystemVersion, optional.MinorOperatingSystemVersion), (5, 1))
 
 
+    def test_no_link_time(self):
+        # Whoever builds the same sources gets the same file.
+        self.assertEqual(self.pe.FILE_HEADER.TimeDateStamp, 0)
+        self.assertEqual(self.pe.DIRECTORY_ENTRY_EXPORT.struct.TimeDateStamp, 0)
+
+
 class Exports(unittest.TestCase):
     def test_exactly_the_two_records_as_data(self):
         pe = load()

@@ -7,8 +7,10 @@ the same standard output, byte for byte, and the same exit status.
 Scripts that use `zone` are left out: the Windows bench knows no IANA zone names. Each
 script runs in its folder with its file name and its "# bench:" arguments, as the trace
 tests run it. One wine prefix serves the whole run and is removed afterwards.
+compare_traces_wine32.py runs the 32-bit leg through the same functions.
 """
 import concurrent.futures
+import contextlib
 import difflib
 import os
 import pathlib
@@ -20,6 +22,13 @@ import sys
 import tempfile
 
 ZONE = re.compile(rb"^[ \t]*zone(?:[ \t#]|$)", re.MULTILINE)
+
+# (why, pattern): a script the pattern finds is left out, and the summary says why.
+LEFT_OUT = [("using zone", ZONE)]
+
+
+class PrefixError(Exception):
+    pass
 
 
 def bench_arguments(script):
@@ -38,10 +47,11 @@ def run(command, cwd, env=None):
     return subprocess.run(command, cwd=cwd, env=env, capture_output=True, timeout=300)
 
 
-def compare(script, native_bench, windows_bench, wine, wine_env):
-    arguments = ["run", script.name] + bench_arguments(script)
-    native = run([native_bench] + arguments, script.parent)
-    windows = run([wine, windows_bench] + arguments, script.parent, wine_env)
+def compare(script, native_bench, windows_command, windows_arguments, wine_env):
+    """windows_arguments go before the script's own, so a script's --module still wins."""
+    arguments = bench_arguments(script)
+    native = run([native_bench, "run", script.name] + arguments, script.parent)
+    windows = run(windows_command + ["run", script.name] + windows_arguments + arguments, script.parent, wine_env)
     report = []
     if native.returncode != windows.returncode:
         report.append(f"exit status: native {native.returncode}, windows {windows.returncode}")
@@ -57,42 +67,68 @@ def compare(script, native_bench, windows_bench, wine, wine_env):
     return script, report
 
 
-def main(argv):
-    if len(argv) != 5:
-        print(__doc__, file=sys.stderr)
-        return 2
-    native_bench, windows_bench, wine = (str(pathlib.Path(p).resolve()) for p in argv[1:4])
-    scripts = sorted(pathlib.Path(argv[4]).resolve().glob("*.tws"))
-    chosen = [s for s in scripts if not ZONE.search(s.read_bytes())]
+@contextlib.contextmanager
+def wine_prefix(boot_command):
+    """A fresh prefix made by `boot_command wineboot`, the last word of boot_command being
+    wine's loader; yields the environment that uses it. Raises PrefixError when wine
+    cannot make it."""
+    prefix = tempfile.mkdtemp(prefix="tarnwick-wine-")
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", DISPLAY="")
+    wineserver = pathlib.Path(boot_command[-1]).with_name("wineserver")
+    try:
+        # The prefix is made once, before the scripts run side by side in it.
+        boot = run(boot_command + ["wineboot", "--init"], prefix, env)
+        if boot.returncode != 0:
+            raise PrefixError("wine could not create its prefix: " + boot.stderr.decode("utf-8", "replace"))
+        yield env
+    finally:
+        if wineserver.exists():
+            subprocess.run([str(wineserver), "-k"], env=env, capture_output=True, timeout=60)
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
+def compare_all(native_bench, windows_command, windows_arguments, script_dir, wine_env, left_out):
+    """Runs every script of script_dir not matched by left_out ((why, pattern) pairs) on
+    both benches and prints what differs and a summary. Returns the exit status."""
+    scripts = sorted(pathlib.Path(script_dir).resolve().glob("*.tws"))
+    chosen = []
+    left = {why: 0 for why, _ in left_out}
+    for script in scripts:
+        text = script.read_bytes()
+        why = next((why for why, pattern in left_out if pattern.search(text)), None)
+        if why is None:
+            chosen.append(script)
+        else:
+            left[why] += 1
     if not chosen:
         print("no trace scripts found")
         return 1
 
-    prefix = tempfile.mkdtemp(prefix="tarnwick-wine-")
-    wine_env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-                    DISPLAY="")
-    wineserver = pathlib.Path(wine).with_name("wineserver")
-    try:
-        # The prefix is made once, before the scripts run side by side in it.
-        boot = run([wine, "wineboot", "--init"], prefix, wine_env)
-        if boot.returncode != 0:
-            print("wine could not create its prefix:", boot.stderr.decode("utf-8", "replace"))
-            return 1
-        with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
-            results = list(pool.map(lambda s: compare(s, native_bench, windows_bench, wine, wine_env), chosen))
-    finally:
-        if wineserver.exists():
-            subprocess.run([str(wineserver), "-k"], env=wine_env, capture_output=True, timeout=60)
-        shutil.rmtree(prefix, ignore_errors=True)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+        results = list(pool.map(
+            lambda s: compare(s, native_bench, windows_command, windows_arguments, wine_env), chosen))
 
     failed = [(script, report) for script, report in results if report]
     for script, report in failed:
         print(f"--- {script.name}: the traces differ")
         sys.stdout.writelines(line if line.endswith("\n") else line + "\n" for line in report)
-    skipped = len(scripts) - len(chosen)
+    left_text = ", ".join(f"{count} {why}" for why, count in left.items())
     print(f"{len(chosen) - len(failed)} of {len(chosen)} scripts gave the same trace on both builds"
-          f" ({skipped} using zone left out)")
+          + (f" (left out: {left_text})" if left_text else ""))
     return 1 if failed else 0
+
+
+def main(argv):
+    if len(argv) != 5:
+        print(__doc__, file=sys.stderr)
+        return 2
+    native_bench, windows_bench, wine = (str(pathlib.Path(p).resolve()) for p in argv[1:4])
+    try:
+        with wine_prefix([wine]) as wine_env:
+            return compare_all(native_bench, [wine, windows_bench], [], argv[4], wine_env, LEFT_OUT)
+    except PrefixError as error:
+        print(error)
+        return 1
 
 
 if __name__ == "__main__":
