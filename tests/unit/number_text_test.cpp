@@ -252,7 +252,7 @@ void expect_reference(const std::vector<double>& values, const Shape& shape)
                  (shape.zero_pad ? " zero pad" : "") + " capacity " + std::to_string(shape.capacity));
     int mismatches = 0;
     for (double value : values) {
-        char text[16];
+        char text[24];
         std::memset(text, 'X', sizeof text);
         format_fixed(text, shape.capacity, value, shape.width, shape.decimals, shape.zero_pad);
         const std::string expected = reference(value, shape.width, shape.decimals, shape.zero_pad, shape.capacity);
@@ -280,14 +280,15 @@ TEST(FormatFixed, IsTheExactConversionAtEveryEdge)
     for (const Shape& shape : MODULE_SHAPES)
         expect_reference(values, shape);
 
-    // Every other width and capacity around them, also with zeros.
+    // Every other width and capacity around them, also with zeros; a larger capacity
+    // still holds nine characters at most.
     values = landmark_values();
     const std::vector<double> ties = tie_values(100);
     values.insert(values.end(), ties.begin(), ties.end());
     for (int width : {0, 1, 4, 8, 9, 10})
         for (int decimals = 0; decimals <= 3; ++decimals)
             for (bool zero_pad : {false, true})
-                for (size_t capacity : {1, 2, 5, 9, 10})
+                for (size_t capacity : {1, 2, 5, 9, 10, 16})
                     expect_reference(values, Shape{width, decimals, zero_pad, capacity});
 }
 
