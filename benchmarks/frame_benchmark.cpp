@@ -1,11 +1,14 @@
-// What one host frame costs the module: the per-frame step of the launch controller in
-// each phase, and the telemetry display's eight lines, against a host that answers
-// every service at once and records nothing.
+// What one host frame costs the module, against a host that answers every service at
+// once and records nothing: the per-frame step of the launch controller in each phase,
+// the telemetry display's eight lines, and a whole panel frame beside its floor, the
+// host's own share of the same work.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "module/host_interface.h"
 #include "platform/module_imports.h"
@@ -14,6 +17,8 @@ namespace {
 
 int64_t wall_ms = 1022932800000;
 double variables[1024];
+
+// ---- The host's service table: every service answers at once. ----------------------
 
 void FSAPI element_service(ELEMENT_HEADER*) {}
 void FSAPI element_value_service(ELEMENT_HEADER*, int32_t) {}
@@ -50,16 +55,23 @@ const module_imports bench_imports = {
     .sound_free = [](void*, uint32_t*) { return int32_t{0}; },
 };
 
+// ---- end of the service table ----------------------------------------------------------
+
 struct Module {
     GAUGESLINKAGE* linkage = nullptr;
     ELEMENT_ICON* lever = nullptr;
     ELEMENT_STRING* lines[8] = {};
-    char buffers[8][16] = {};
+    // The icons and strings of the four gauges, in the order the host updates them.
+    std::vector<ELEMENT_HEADER*> panel_elements;
+    char buffers[16][16] = {};
 
     Module()
     {
         register_module_imports(&bench_imports);
-        void* library = dlopen(TARNWICK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        // TARNWICK_MODULE times another build of the module, say an older one, with
+        // this very benchmark.
+        const char* path = std::getenv("TARNWICK_MODULE");
+        void* library = dlopen(path != nullptr && *path != '\0' ? path : TARNWICK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) {
             std::fprintf(stderr, "%s\n", dlerror());
             std::exit(1);
@@ -67,12 +79,26 @@ struct Module {
         static_cast<GAUGESIMPORT*>(dlsym(library, "ImportTable"))->panels = &panels;
         linkage = static_cast<GAUGESLINKAGE*>(dlsym(library, "Linkage"));
         lever = reinterpret_cast<ELEMENT_ICON*>(linkage->gauge_table[0]->elements_list[0]->next_element[0]);
-        for (int n = 0; n < 8; ++n) {
+        for (int n = 0; n < 8; ++n)
             lines[n] = reinterpret_cast<ELEMENT_STRING*>(linkage->gauge_table[3]->elements_list[0]->next_element[n]);
-            lines[n]->string = buffers[n];
-        }
+        for (int g = 0; linkage->gauge_table[g] != nullptr; ++g)
+            add_elements(linkage->gauge_table[g]->elements_list);
+        size_t strings = 0;
+        for (ELEMENT_HEADER* element : panel_elements)
+            if (element->element_type == ELEMENT_TYPE_STRING)
+                reinterpret_cast<ELEMENT_STRING*>(element)->string = buffers[strings++];
         GAUGEHDR* switch_gauge = linkage->gauge_table[0];
         switch_gauge->gauge_callback(switch_gauge, PANEL_SERVICE_POST_INSTALL, 1);
+    }
+
+    void add_elements(ELEMENT_HEADER** list)
+    {
+        for (; list != nullptr && *list != nullptr; ++list) {
+            const uint32_t type = (*list)->element_type;
+            if (type == ELEMENT_TYPE_ICON || type == ELEMENT_TYPE_STRING)
+                panel_elements.push_back(*list);
+            add_elements((*list)->next_element);
+        }
     }
 
     void click(int area)
@@ -80,6 +106,25 @@ struct Module {
         MOUSERECT& rect = linkage->gauge_table[0]->mouse_rect[area];
         PIXPOINT point{0, 0};
         rect.mouse_function(&point, MOUSE_LEFTSINGLE);
+    }
+
+    // Every element of every gauge, as the host updates them: the source variable it
+    // names, then its callback.
+    double panel_frame()
+    {
+        double sum = 0.0;
+        for (ELEMENT_HEADER* element : panel_elements) {
+            if (element->element_type == ELEMENT_TYPE_ICON) {
+                auto* icon = reinterpret_cast<ELEMENT_ICON*>(element);
+                icon->source_var.var_value = variables[icon->source_var.id % 1024];
+                sum += icon->update_cb(icon);
+            } else {
+                auto* text = reinterpret_cast<ELEMENT_STRING*>(element);
+                text->source_var[0].var_value = variables[text->source_var[0].id % 1024];
+                sum += text->update_cb(text);
+            }
+        }
+        return sum;
     }
 };
 
@@ -90,45 +135,197 @@ Module& module()
 }
 
 // Phases: 0 idle, 1 pull with the margin not met (blinking, tone), 2 release phase.
+enum Phase { IDLE = 0, PULL = 1, RELEASE = 2 };
+
+// A flight of FLIGHT_FRAMES frames per phase, so the values the module reads and formats
+// change from frame to frame as in a launch.
+constexpr int FLIGHT_FRAMES = 512;
+constexpr uint32_t FLIGHT_TOKENS[] = {61, 73, 128, 130, 135, 782, 65};
+using Flight = double[3][FLIGHT_FRAMES][7];
+
+const Flight& flight()
+{
+    static Flight values;
+    static const bool made = [] {
+        for (int k = 0; k < FLIGHT_FRAMES; ++k) {
+            const double at_rest[7] = {0.0, 120.0, 0.0, 1200.0, 0.0, 1.0, 0.0};
+            // speed below the reference's margin, climbing below the release height
+            const double pull[7] = {40.0 + 0.01 * k,  120.0 + 0.4 * k,  5000.0 + 3.7 * k,         1200.0 - 0.9 * k,
+                                    1500.0 + 2.3 * k, 1.4 + 0.0013 * k, 256.0 * (10.0 + 0.07 * k)};
+            // above the release height, the cable still on
+            const double release[7] = {58.0 - 0.01 * k, 600.0 + 0.1 * k,   4000.0 - 7.0 * k,         300.0 - 0.5 * k,
+                                       500.0 - 1.5 * k, 1.2 - 0.0003 * k, 256.0 * (20.0 - 0.03 * k)};
+            for (int i = 0; i < 7; ++i) {
+                values[IDLE][k][i] = at_rest[i];
+                values[PULL][k][i] = pull[i];
+                values[RELEASE][k][i] = release[i];
+            }
+        }
+        return true;
+    }();
+    (void)made;
+    return values;
+}
+
+// The host's own work before each frame, the same in a panel frame and in its floor: the
+// clock moves on and the flight's values change.
+inline void host_frame(Phase phase, int64_t frame)
+{
+    wall_ms += 16;
+    const double* values = flight()[phase][frame % FLIGHT_FRAMES];
+    for (int i = 0; i < 7; ++i)
+        variables[FLIGHT_TOKENS[i]] = values[i];
+}
+
+void enter(Module& m, Phase phase)
+{
+    variables[60] = 1.0;
+    variables[343] = 51.3;
+    variables[2] = 120.0 * 256.0;
+    variables[335] = 2.0;
+    host_frame(phase, 0);
+    m.click(2);  // stop whatever ran before
+    m.lever->update_cb(m.lever);
+    if (phase != IDLE)
+        m.click(1);
+}
+
+// A pull must not run into its time limit: start afresh every 32 s.
+void keep_pulling(benchmark::State& state, Module& m, Phase phase, int64_t frame)
+{
+    if (phase == PULL && frame % 2048 == 0) {
+        state.PauseTiming();
+        m.click(2);
+        m.click(1);
+        state.ResumeTiming();
+    }
+}
+
 void BM_LaunchUpdate(benchmark::State& state)
 {
     Module& m = module();
-    variables[60] = 1.0;
-    variables[61] = 30.0;
-    variables[343] = 50.0;
-    variables[128] = 1.0;
-    variables[130] = 1.0;
-    variables[73] = state.range(0) == 2 ? 10000.0 : 0.0;
-    m.click(2);  // stop whatever ran before
-    m.lever->update_cb(m.lever);
-    if (state.range(0) > 0)
-        m.click(1);
-    int64_t frames = 0;
+    const auto phase = static_cast<Phase>(state.range(0));
+    enter(m, phase);
+    int64_t frame = 0;
     for (auto _ : state) {
-        wall_ms += 16;
+        host_frame(phase, ++frame);
         benchmark::DoNotOptimize(m.lever->update_cb(m.lever));
-        // a pull must not run into its time limit: start afresh every 32 s
-        if (state.range(0) == 1 && ++frames % 2048 == 0) {
-            state.PauseTiming();
-            m.click(2);
-            m.click(1);
-            state.ResumeTiming();
-        }
+        keep_pulling(state, m, phase, frame);
     }
 }
-BENCHMARK(BM_LaunchUpdate)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_LaunchUpdate)->Arg(IDLE)->Arg(PULL)->Arg(RELEASE);
 
 void BM_TelemetryLines(benchmark::State& state)
 {
     Module& m = module();
-    variables[128] = 123.56;
-    variables[61] = 60.0;
-    variables[73] = -12.34;
-    for (auto _ : state)
+    enter(m, PULL);
+    int64_t frame = 0;
+    for (auto _ : state) {
+        host_frame(PULL, ++frame);
         for (ELEMENT_STRING* line : m.lines)
             benchmark::DoNotOptimize(line->update_cb(line));
+    }
 }
 BENCHMARK(BM_TelemetryLines);
+
+// The host services one panel frame asks for and the texts it leaves, frame by frame
+// over one flight, taken down by services that record before they answer.
+constexpr size_t LINE_TEXT_BYTES = 10;  // nine characters and the terminating zero
+
+struct FrameRecord {
+    std::vector<MODULE_VAR*> reads;
+    std::vector<std::pair<uint32_t, int32_t>> events;
+    char texts[8][16];
+};
+std::vector<FrameRecord>* recording = nullptr;
+
+void FSAPI recording_lookup_var(MODULE_VAR* var)
+{
+    recording->back().reads.push_back(var);
+    lookup_var(var);
+}
+
+int32_t FSAPI recording_trigger_key_event(uint32_t event_id, int32_t value)
+{
+    recording->back().events.emplace_back(event_id, value);
+    return trigger_key_event(event_id, value);
+}
+
+std::vector<FrameRecord> record_flight(Module& m, Phase phase)
+{
+    std::vector<FrameRecord> records;
+    recording = &records;
+    panels.lookup_var = recording_lookup_var;
+    panels.trigger_key_event = recording_trigger_key_event;
+    for (int64_t frame = 1; frame <= FLIGHT_FRAMES; ++frame) {
+        records.emplace_back();
+        host_frame(phase, frame);
+        m.panel_frame();
+        for (int n = 0; n < 8; ++n)
+            std::memcpy(records.back().texts[n], m.lines[n]->string, sizeof records.back().texts[n]);
+    }
+    panels.lookup_var = lookup_var;
+    panels.trigger_key_event = trigger_key_event;
+    recording = nullptr;
+    return records;
+}
+
+void count_services(benchmark::State& state, const std::vector<FrameRecord>& records)
+{
+    double reads = 0;
+    double events = 0;
+    for (const FrameRecord& record : records) {
+        reads += static_cast<double>(record.reads.size());
+        events += static_cast<double>(record.events.size());
+    }
+    state.counters["reads"] = reads / static_cast<double>(records.size());
+    state.counters["events"] = events / static_cast<double>(records.size());
+}
+
+// The whole panel: the switch's step, the lamp, the LCD and the display's eight lines.
+void BM_PanelFrame(benchmark::State& state)
+{
+    Module& m = module();
+    const auto phase = static_cast<Phase>(state.range(0));
+    enter(m, phase);
+    count_services(state, record_flight(m, phase));
+    int64_t frame = 0;
+    for (auto _ : state) {
+        host_frame(phase, ++frame);
+        benchmark::DoNotOptimize(m.panel_frame());
+        keep_pulling(state, m, phase, frame);
+    }
+}
+BENCHMARK(BM_PanelFrame)->Arg(IDLE)->Arg(PULL)->Arg(RELEASE);
+
+// What any module showing the same panel pays at least: the very reads and key events of
+// a recorded panel frame through the service table, and the eight lines' texts copied
+// into the host's buffers.
+void BM_PanelFrameFloor(benchmark::State& state)
+{
+    Module& m = module();
+    const auto phase = static_cast<Phase>(state.range(0));
+    enter(m, phase);
+    const std::vector<FrameRecord> records = record_flight(m, phase);
+    count_services(state, records);
+    int64_t frame = 0;
+    double sum = 0.0;
+    for (auto _ : state) {
+        host_frame(phase, ++frame);
+        const FrameRecord& record = records[static_cast<size_t>((frame - 1) % FLIGHT_FRAMES)];
+        for (MODULE_VAR* var : record.reads) {
+            panels.lookup_var(var);
+            sum += var->var_value;
+        }
+        for (const auto& [event_id, value] : record.events)
+            panels.trigger_key_event(event_id, value);
+        for (int n = 0; n < 8; ++n)
+            std::memcpy(m.lines[n]->string, record.texts[n], LINE_TEXT_BYTES);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_PanelFrameFloor)->Arg(IDLE)->Arg(PULL)->Arg(RELEASE);
 
 }  // namespace
 

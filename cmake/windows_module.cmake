@@ -34,17 +34,31 @@ add_custom_target(fssound_import DEPENDS ${fssound_import})
 add_dependencies(tarnwick fssound_import)
 target_link_libraries(tarnwick PRIVATE ${fssound_import})
 
-# Nothing beyond KERNEL32, msvcrt and FSSound: the compiler's runtime goes in statically.
+# Nothing beyond KERNEL32 and FSSound: no C or C++ run-time at all. The module's own
+# start-up (platform/dll_entry_win32.cpp) replaces the C run-time's, libgcc gives the
+# 64-bit divisions, and the linker drops every section nothing reaches. Auto-import
+# stays off: its fix-ups need the run-time start-up this module does without.
 # Exports come from module_exports.def alone, so nothing of a static library leaks out.
 # Subsystem and OS version 5.1 let the oldest loader the module targets take it.
+# tarnwick.map beside the module shows what each byte of code and data comes from.
 target_link_options(tarnwick PRIVATE
-  -static
-  -static-libgcc
-  -static-libstdc++
+  -nostdlib
   ${PROJECT_SOURCE_DIR}/platform/module_exports.def
+  LINKER:--gc-sections
+  LINKER:--disable-auto-import,--disable-runtime-pseudo-reloc
+  LINKER:-Map=${PROJECT_BINARY_DIR}/tarnwick.map
   LINKER:--major-subsystem-version,5,--minor-subsystem-version,1
   LINKER:--major-os-version,5,--minor-os-version,1
   $<$<NOT:$<CONFIG:Debug>>:-s>)
+target_link_libraries(tarnwick PRIVATE kernel32 gcc)
+# With no C library to call, the compiler must not turn the few short fill and copy
+# loops into calls of memset and memcpy.
+target_compile_options(tarnwick PRIVATE -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns)
+# 32-bit Windows unwinds by its own exception records, never by these tables, and the
+# module throws nothing; 64-bit Windows needs its unwind tables to walk the host's stack.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  target_compile_options(tarnwick PRIVATE -fno-asynchronous-unwind-tables)
+endif()
 set_property(TARGET tarnwick APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/module_exports.def)
 
 # The module's own object files, for the check that its code does no x87 arithmetic.

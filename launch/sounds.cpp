@@ -1,6 +1,5 @@
 #include "launch/sounds.h"
 
-
 constinit sound_record switch_sound = {.loaded = 0, .handle = 0, .resource_id = 0x1400, .module_handle = 0};
 constinit sound_record release_sound = {.loaded = 0, .handle = 0, .resource_id = 0x1500, .module_handle = 0};
 constinit sound_record warning_sound = {.loaded = 0, .handle = 0, .resource_id = 0x1600, .module_handle = 0};
@@ -14,11 +13,15 @@ void load_sound(sound_record& sound)
     sound.loaded = sound_library_load(&sound.handle, sound.resource_id, sound.module_handle);
 }
 
-// Freed handles must never be played: a second "switch" gauge on the panel keeps
-// calling play_sound after the first one's removal.
+// Only a loaded handle is freed, and only once: a second removal, a second "switch"
+// gauge or a failed load would otherwise hand the library a freed or never-loaded
+// handle, and a double free inside it can bring down the host. Freed handles are never
+// played either: a second "switch" gauge keeps calling play_sound after the first one's
+// removal.
 void free_sound(sound_record& sound)
 {
-    sound_library_free(&sound.handle);
+    if (sound.loaded == 1)
+        sound_library_free(&sound.handle);
     sound.loaded = 0;
 }
 

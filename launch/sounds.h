@@ -7,7 +7,7 @@
 #include "platform/sound_library.h"
 
 struct sound_record {
-    int32_t loaded;  // result of the last load: 1 loaded
+    int32_t loaded;  // result of the last load: 1 loaded; 0 once freed
     SOUND_HANDLE handle;
     uint32_t resource_id;
     uintptr_t module_handle;  // as the host gave it at installation; kept for reloads

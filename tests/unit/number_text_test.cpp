@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,6 +113,190 @@ TEST(FormatFixed, AgreesWithTheCLibraryOnFittingValues)
         ++compared;
     }
     EXPECT_GT(compared, 100000);
+}
+
+// The reference: the C++ library's exact, correctly rounded fixed conversion, laid out by
+// the same padding and overflow rules.
+std::string reference(double value, int width, int decimals, bool zero_pad, size_t capacity)
+{
+    const size_t length = std::min(capacity - 1, size_t{NUMBER_TEXT_MAX});
+    const bool finite = std::isfinite(value);
+    const bool negative = std::signbit(value) && !std::isnan(value);
+    std::string digits;
+    if (std::isnan(value)) {
+        digits = "nan";
+    } else if (std::isinf(value)) {
+        digits = "inf";
+    } else {
+        char body[400];
+        const auto result = std::to_chars(body, body + sizeof body, std::fabs(value), std::chars_format::fixed, decimals);
+        EXPECT_EQ(result.ec, std::errc{});
+        digits.assign(body, result.ptr);
+    }
+    const size_t body_length = digits.size() + (negative ? 1 : 0);
+    const size_t field = std::max(static_cast<size_t>(std::max(width, 0)), body_length);
+    if (field > length) {
+        std::string text(length, '#');
+        if (negative && length > 0)
+            text[0] = '-';
+        return text;
+    }
+    const std::string sign = negative ? "-" : "";
+    if (zero_pad && finite)
+        return sign + std::string(field - body_length, '0') + digits;
+    return std::string(field - body_length, ' ') + sign + digits;
+}
+
+double from_bits(uint64_t bits)
+{
+    return std::bit_cast<double>(bits);
+}
+
+// Each value, steps ulps either side, and all of either sign.
+std::vector<double> with_neighbours(const std::vector<double>& values, int steps)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> all;
+    for (double value : values) {
+        all.push_back(value);
+        double below = value;
+        double above = value;
+        for (int step = 0; step < steps; ++step) {
+            below = std::nextafter(below, -inf);
+            above = std::nextafter(above, inf);
+            all.insert(all.end(), {below, above});
+        }
+    }
+    const size_t count = all.size();
+    for (size_t i = 0; i < count; ++i)
+        all.push_back(-all[i]);
+    return all;
+}
+
+// Where a fixed conversion goes wrong first: the special values, and the powers of ten
+// and the values that round up to one (9.5, 99.95, ...), which change a text's length at
+// every width limit.
+std::vector<double> landmark_values()
+{
+    constexpr double max = std::numeric_limits<double>::max();
+    std::vector<double> values = {
+        0.0, std::numeric_limits<double>::denorm_min(), from_bits(0x000FFFFFFFFFFFFF),
+        std::numeric_limits<double>::min(), max, std::numeric_limits<double>::infinity(),
+        // NaN payloads, quiet and signalling
+        from_bits(0x7FF8000000000000), from_bits(0x7FF8000000000001), from_bits(0x7FF0000000000001),
+        from_bits(0x7FFFFFFFFFFFFFFF), from_bits(0x7FF4000000000000),
+    };
+    for (int p = -6; p <= 11; ++p) {
+        values.push_back(std::pow(10.0, p));
+        for (int d = 0; d <= 3; ++d)
+            values.push_back(std::pow(10.0, p) - 0.5 * std::pow(10.0, -d));
+    }
+    return with_neighbours(values, 3);
+}
+
+// Ties at every decimal place: odd multiples of 2^-(d+1) lie exactly halfway between two
+// d-decimal texts. Small ones, and ones beside each power of ten.
+std::vector<double> tie_values(int per_place)
+{
+    std::vector<double> values;
+    for (int d = 0; d <= 3; ++d) {
+        const double unit = std::ldexp(1.0, -(d + 1));
+        for (int64_t k = 0; k < per_place; ++k)
+            values.push_back(static_cast<double>(2 * k + 1) * unit);
+        for (int p = 1; p <= 10; ++p) {
+            const auto centre = static_cast<int64_t>(std::pow(10.0, p) / unit / 2);
+            for (int64_t k = centre - 8; k <= centre + 8; ++k)
+                values.push_back(static_cast<double>(2 * k + 1) * unit);
+        }
+    }
+    return with_neighbours(values, 1);
+}
+
+// Decimal near-ties such as 0.35 or 2.675, a little off the half in binary, and random
+// subnormals.
+std::vector<double> near_tie_values()
+{
+    std::vector<double> values;
+    for (int d = 0; d <= 3; ++d)
+        for (int64_t k = 5; k < 200000; k += 10)
+            values.push_back(static_cast<double>(k) / std::pow(10.0, d + 1));
+    std::mt19937_64 random(1975);
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(from_bits(random() & 0x000FFFFFFFFFFFFF));
+    return with_neighbours(values, 1);
+}
+
+// Every double drawn alike by its bits, and a spread over the magnitudes that fit.
+std::vector<double> random_values()
+{
+    std::mt19937_64 random(20021201);
+    std::uniform_real_distribution<double> exponent(-5.0, 10.0);
+    std::vector<double> values;
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(from_bits(random()));
+    for (int i = 0; i < 1000000; ++i)
+        values.push_back((random() & 1 ? -1.0 : 1.0) * std::pow(10.0, exponent(random)));
+    return values;
+}
+
+struct Shape {
+    int width;
+    int decimals;
+    bool zero_pad;
+    size_t capacity;
+};
+
+void expect_reference(const std::vector<double>& values, const Shape& shape)
+{
+    SCOPED_TRACE("width " + std::to_string(shape.width) + " decimals " + std::to_string(shape.decimals) +
+                 (shape.zero_pad ? " zero pad" : "") + " capacity " + std::to_string(shape.capacity));
+    int mismatches = 0;
+    for (double value : values) {
+        char text[24];
+        std::memset(text, 'X', sizeof text);
+        format_fixed(text, shape.capacity, value, shape.width, shape.decimals, shape.zero_pad);
+        const std::string expected = reference(value, shape.width, shape.decimals, shape.zero_pad, shape.capacity);
+        const bool intact = std::all_of(text + shape.capacity, text + sizeof text, [](char c) { return c == 'X'; });
+        if (std::strlen(text) >= shape.capacity || text != expected || !intact) {
+            ADD_FAILURE() << "value bits " << std::hex << std::bit_cast<uint64_t>(value) << " (" << value << "): \""
+                          << std::string(text, strnlen(text, shape.capacity)) << "\", expected \"" << expected << "\"";
+            if (++mismatches == 10)
+                return;
+        }
+    }
+}
+
+// The texts the gauges use: "%8.0f", "%8.1f", "%8.3f" in nine characters and "%04.0f" in
+// four, and "%8.2f" for the decimal count between.
+constexpr Shape MODULE_SHAPES[] = {
+    {8, 0, false, 10}, {8, 1, false, 10}, {8, 2, false, 10}, {8, 3, false, 10}, {4, 0, true, 5},
+};
+
+TEST(FormatFixed, IsTheExactConversionAtEveryEdge)
+{
+    std::vector<double> values = landmark_values();
+    for (const auto& more : {tie_values(4000), near_tie_values()})
+        values.insert(values.end(), more.begin(), more.end());
+    for (const Shape& shape : MODULE_SHAPES)
+        expect_reference(values, shape);
+
+    // Every other width and capacity around them, also with zeros; a larger capacity
+    // still holds nine characters at most.
+    values = landmark_values();
+    const std::vector<double> ties = tie_values(100);
+    values.insert(values.end(), ties.begin(), ties.end());
+    for (int width : {0, 1, 4, 8, 9, 10})
+        for (int decimals = 0; decimals <= 3; ++decimals)
+            for (bool zero_pad : {false, true})
+                for (size_t capacity : {1, 2, 5, 9, 10, 16})
+                    expect_reference(values, Shape{width, decimals, zero_pad, capacity});
+}
+
+TEST(FormatFixed, IsTheExactConversionOnALargeSample)
+{
+    const std::vector<double> values = random_values();
+    for (const Shape& shape : MODULE_SHAPES)
+        expect_reference(values, shape);
 }
 
 }  // namespace

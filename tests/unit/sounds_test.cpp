@@ -49,6 +49,41 @@ TEST(SwitchCallback, FreedSoundsAreNeverPlayed)
         EXPECT_TRUE(line.rfind("sound play", 0) != 0 && line.rfind("sound volume", 0) != 0) << line;
 }
 
+// The sound library must never be handed a freed or never-loaded handle: freeing one
+// twice can bring down the host.
+TEST(SwitchCallback, FreesOnlyLoadedSoundsAndEachOnce)
+{
+    constexpr int32_t INSTALLED = PANEL_SERVICE_POST_INSTALL;
+    constexpr int32_t REMOVED = PANEL_SERVICE_PRE_KILL;
+    const Lines all = {"sound free 0x1400", "sound free 0x1500", "sound free 0x1600"};
+    const struct {
+        const char* name;
+        int32_t load;
+        std::vector<int32_t> services;
+        Lines frees;
+    } cases[] = {
+        {"removed twice", 1, {INSTALLED, REMOVED, REMOVED}, all},
+        {"two switch gauges", 1, {INSTALLED, INSTALLED, REMOVED, REMOVED}, all},
+        {"reinstalled", 1, {INSTALLED, REMOVED, INSTALLED, REMOVED}, {all[0], all[1], all[2], all[0], all[1], all[2]}},
+        {"never installed", 1, {REMOVED}, {}},
+        {"load failed", 0, {INSTALLED, REMOVED}, {}},
+        {"load said 2", 2, {INSTALLED, REMOVED}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        host.load_result = c.load;
+        Lines frees;
+        for (int32_t service : c.services) {
+            host.callback("switch", service, 0x4000);
+            for (const std::string& line : host.take())
+                if (line.rfind("sound free", 0) == 0)
+                    frees.push_back(line);
+        }
+        EXPECT_EQ(frees, c.frees);
+    }
+}
+
 TEST(PlaySound, OneReloadAndOneMorePlayAfterAFailedPlay)
 {
     const struct {
@@ -80,7 +115,7 @@ TEST(PlaySound, OneReloadAndOneMorePlayAfterAFailedPlay)
     }
 }
 
-TEST(PlaySound, AFailedReloadSilencesTheSoundUntilTheNextInstall)
+TEST(PlaySound, AFailedReloadSilencesTheSoundAndSparesItsFreeUntilTheNextInstall)
 {
     FakeHost host;
     host.callback("switch", PANEL_SERVICE_POST_INSTALL, 0x4000);
@@ -92,6 +127,8 @@ TEST(PlaySound, AFailedReloadSilencesTheSoundUntilTheNextInstall)
     host.take();
     host.click("switch", 3);
     EXPECT_TRUE(sound_lines(host.take()).empty());
+    host.callback("switch", PANEL_SERVICE_PRE_KILL);
+    EXPECT_EQ(host.take(), (Lines{"sound free 0x1500", "sound free 0x1600"}));
     host.load_result = 1;
     host.callback("switch", PANEL_SERVICE_POST_INSTALL, 0x4000);
     host.take();

@@ -29,6 +29,19 @@ BITMAPS = {  # id: (width, height)
 }
 SOUNDS = {0x1400, 0x1500, 0x1600}
 
+# Everything the module may import: it runs inside the host's process, so no heap, locale,
+# stdio, thread, TLS, semaphore or library loading of a run-time library, only what its
+# own code calls. The bench scripts the clock by replacing GetSystemTime by name.
+ALLOWED_IMPORTS = {
+    "kernel32.dll": ["GetSystemTime"],  # the launch clock's one reading of the time
+}
+FSSOUND_ORDINALS = [7, 9, 12, 14]  # play, load, set volume, free
+
+# The resources are about 400 KB; code and constant data stay small beside them.
+MAX_FILE_BYTES = 440_000
+MAX_CODE_AND_CONSTANT_BYTES = 24 * 1024  # .text and .rdata
+SECTIONS = {".text", ".data", ".rdata", ".bss", ".edata", ".idata", ".rsrc", ".reloc"}
+
 
 def load():
     pe = pefile.PE(str(GAU), fast_load=False)
@@ -97,17 +110,38 @@ class Exports(unittest.TestCase):
 
 
 class Imports(unittest.TestCase):
-    def test_only_system_dlls_and_the_sound_library(self):
+    def test_only_the_allowed_functions(self):
         pe = load()
         by_dll = {entry.dll.decode().lower(): entry.imports for entry in pe.DIRECTORY_ENTRY_IMPORT}
-        self.assertEqual(sorted(by_dll), ["fssound.dll", "kernel32.dll", "msvcrt.dll"])
+        self.assertEqual(sorted(by_dll), sorted(["fssound.dll", *ALLOWED_IMPORTS]))
         sound = by_dll["fssound.dll"]
         self.assertTrue(all(i.import_by_ordinal and i.name is None for i in sound), "FSSound.dll imported by name")
-        self.assertEqual(sorted(i.ordinal for i in sound), [7, 9, 12, 14])
-        for dll in ("kernel32.dll", "msvcrt.dll"):
+        self.assertEqual(sorted(i.ordinal for i in sound), FSSOUND_ORDINALS)
+        for dll, allowed in ALLOWED_IMPORTS.items():
             self.assertTrue(all(not i.import_by_ordinal for i in by_dll[dll]), f"{dll} imported by ordinal")
-        # The launch clock's one reading of the time.
-        self.assertIn(b"GetSystemTime", [i.name for i in by_dll["kernel32.dll"]])
+            self.assertEqual(sorted(i.name.decode() for i in by_dll[dll]), sorted(allowed), dll)
+
+
+class Lean(unittest.TestCase):
+    """No run-time library inside: no unwinder, exception tables, TLS or start-up of its own."""
+
+    def setUp(self):
+        self.pe = load()
+        self.sections = {s.Name.rstrip(b"\0").decode(): s for s in self.pe.sections}
+
+    def test_file_size(self):
+        self.assertLessEqual(GAU.stat().st_size, MAX_FILE_BYTES)
+
+    def test_code_and_constants(self):
+        size = sum(self.sections[name].Misc_VirtualSize for name in (".text", ".rdata") if name in self.sections)
+        self.assertLessEqual(size, MAX_CODE_AND_CONSTANT_BYTES)
+
+    def test_no_sections_beyond_code_data_and_tables(self):
+        self.assertLessEqual(set(self.sections), SECTIONS)
+
+    def test_no_tls_callbacks(self):
+        tls = self.pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_TLS"]]
+        self.assertEqual((tls.VirtualAddress, tls.Size), (0, 0))
 
 
 class Resources(unittest.TestCase):
