@@ -1,6 +1,7 @@
 #include "bench/flight_model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace tarnwick::bench {
@@ -81,6 +82,14 @@ void FlightModel::release_cable()
     }
 }
 
+bool FlightModel::same_state(const FlightModel& other) const
+{
+    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    return phase_ == other.phase_ && hooked_ == other.hooked_ && winch_ms_ == other.winch_ms_ && same(x_, other.x_) &&
+           same(h_, other.h_) && same(v_, other.v_) && same(gamma_, other.gamma_) &&
+           same(tension_, other.tension_) && same(lift_, other.lift_) && same(load_factor_, other.load_factor_);
+}
+
 void FlightModel::advance(int64_t ms)
 {
     if (ms <= 0) {
@@ -88,9 +97,18 @@ void FlightModel::advance(int64_t ms)
     }
     pending_ms_ += ms;
     while (pending_ms_ >= step_ms) {
+        const FlightModel before = *this;
         pending_ms_ -= step_ms;
         time_ms_ += step_ms;
         step();
+        // A step depends on nothing but the state: one that changed nothing (at rest on
+        // the start, or stopped after a landing) changes nothing ever again, so the rest
+        // of a frame of any length passes at once, with the bits stepping would give.
+        if (same_state(before)) {
+            const int64_t steps = pending_ms_ / step_ms;
+            pending_ms_ -= steps * step_ms;
+            time_ms_ += steps * step_ms;
+        }
     }
 }
 

@@ -43,7 +43,7 @@ public:
     // A key event the module sent; it acts from the next step on.
     void key_event(uint32_t id, int32_t value);
     // Flies on by `ms` milliseconds (nothing for 0 or less); whole 10 ms steps, the rest
-    // is kept for the next call.
+    // is kept for the next call. A glider at rest passes any length at once.
     void advance(int64_t ms);
 
     // The value a host variable holds now; empty for a token the model does not answer.
@@ -66,6 +66,8 @@ public:
     static constexpr int64_t step_ms = 10;
 
 private:
+    // Whether the state a step works on is the same, bit for bit.
+    bool same_state(const FlightModel& other) const;
     void step();
     void release_cable();
     double sustainable_climb(double theta) const;
