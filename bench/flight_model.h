@@ -5,12 +5,15 @@
 // is a point with airspeed V along its flight path, which climbs at the angle gamma
 // against the air. The pilot sets gamma; the winch driver sets the cable tension to hold
 // the launch speed, as far as the winch can pull. Everything steps at a fixed 10 ms in
-// IEEE double, so a launch is the same for any frame length.
+// IEEE double, so a launch is the same for any frame length, and uses only operations
+// that round the same everywhere (portable_math.h), so it is the same on every platform.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+
+#include "bench/portable_math.h"
 
 namespace tarnwick::bench {
 
@@ -70,11 +73,19 @@ private:
     bool same_state(const FlightModel& other) const;
     void step();
     void release_cable();
-    double sustainable_climb(double theta) const;
+    double cable_angle() const;  // rad
+    double sustainable_climb(const portable::SinCos& theta) const;
     void fly_on_cable(double dt);
     void fly_free(double dt);
     void roll(double dt);
     double dynamic_pressure() const;
+    // The drag at the present speed for a lift, from two terms of the polar.
+    struct Polar {
+        double zero_lift;  // N
+        double induced;    // N per N^2 of lift
+        double drag(double lift) const { return zero_lift + induced * lift * lift; }
+    };
+    Polar polar() const;
     double drag(double lift) const;
 
     WinchSite site_;
