@@ -1,67 +1,52 @@
 #include "bench/animation.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-
-#include "bench/png_writer.h"
-#include "platform/external_tool.h"
 
 namespace tarnwick::bench {
 
-namespace {
-
-constexpr const char* tool = "apngasm";
-// An APNG frame's delay is a 16-bit fraction of a second; longer stills are split.
-constexpr int64_t longest_frame_ms = 60000;
-
-}  // namespace
-
-Animation::Animation(std::string path, int32_t scale) : path_(std::move(path)), scale_(std::max(scale, 1)) {}
-
-Animation::~Animation()
+Animation::Animation(const OutputPlace& place, std::string file, int32_t scale, Rgb background)
+    : place_(place), name_(std::move(file)), scale_(std::max(scale, 1)), background_(background)
 {
-    if (!scratch_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch_, ignored);
+}
+
+const Image& Animation::fitted_last()
+{
+    // The animation keeps the size it starts with: a later, other-sized panel is placed
+    // at its top left, cut or surrounded by the background.
+    if (last_.width() == canvas_width_ && last_.height() == canvas_height_) {
+        return last_;
     }
+    fitted_.reset(canvas_width_, canvas_height_, background_);
+    for (int32_t y = 0; y < std::min(canvas_height_, last_.height()); ++y) {
+        for (int32_t x = 0; x < std::min(canvas_width_, last_.width()); ++x) {
+            fitted_.set(x, y, last_.at(x, y));
+        }
+    }
+    return fitted_;
 }
 
-bool Animation::tool_available()
-{
-    return find_program(tool).has_value();
-}
-
-bool Animation::flush_last(std::string& error)
+bool Animation::write_last(const Image* next, std::string& error)
 {
     if (!have_last_ || last_duration_ms_ <= 0) {
         return true;
     }
-    if (scratch_.empty()) {
-        const auto folder = make_scratch_directory();
-        if (!folder) {
-            error = "cannot make a scratch folder for the pictures";
+    if (!file_.is_open()) {
+        // A panel that starts empty and fills in the next picture takes the larger size.
+        canvas_width_ = std::max(last_.width(), next != nullptr ? next->width() : 0);
+        canvas_height_ = std::max(last_.height(), next != nullptr ? next->height() : 0);
+        if (!place_.open(name_, file_, error)) {
             return false;
         }
-        scratch_ = *folder;
+        if (!writer_.begin(canvas_width_, canvas_height_, error)) {
+            return false;
+        }
     }
-    // apngasm takes each frame's delay from a text file beside it. A still longer than
-    // one frame's delay can say is written as several frames.
-    for (int64_t left = last_duration_ms_; left > 0; left -= longest_frame_ms) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame%06zu", frames_.size());
-        const std::string stem = scratch_ + name;
-        if (!write_png(stem + ".png", last_, error, PngCompression::fast)) {
+    const Image& picture = fitted_last();
+    // A still longer than one frame's delay can say is written as several frames.
+    for (int64_t left = last_duration_ms_; left > 0; left -= ApngWriter::longest_delay_ms) {
+        if (!writer_.add(picture, std::min(left, ApngWriter::longest_delay_ms), error)) {
             return false;
         }
-        std::ofstream delay(stem + ".txt");
-        delay << "delay=" << std::min(left, longest_frame_ms) << "/1000\n";
-        if (!delay) {
-            error = "cannot write " + stem + ".txt";
-            return false;
-        }
-        frames_.push_back(stem + ".png");
     }
     last_duration_ms_ = 0;
     return true;
@@ -72,15 +57,19 @@ bool Animation::show(const Image& picture, int64_t duration_ms, std::string& err
     if (duration_ms <= 0) {
         return true;
     }
-    Image scaled = picture.scaled_down(scale_);
-    if (have_last_ && scaled == last_) {
+    const Image* shown = &picture;
+    if (scale_ > 1) {
+        scaled_ = picture.scaled_down(scale_);
+        shown = &scaled_;
+    }
+    if (have_last_ && *shown == last_) {
         last_duration_ms_ += duration_ms;
         return true;
     }
-    if (!flush_last(error)) {
+    if (!write_last(shown, error)) {
         return false;
     }
-    last_ = std::move(scaled);
+    last_ = *shown;
     have_last_ = true;
     last_duration_ms_ = duration_ms;
     return true;
@@ -88,30 +77,14 @@ bool Animation::show(const Image& picture, int64_t duration_ms, std::string& err
 
 bool Animation::finish(std::string& error)
 {
-    if (!flush_last(error)) {
+    if (!write_last(nullptr, error)) {
         return false;
     }
-    if (frames_.empty()) {
+    if (!file_.is_open()) {
         error = "no time passed in the script, so there is nothing to animate";
         return false;
     }
-    const auto program = find_program(tool);
-    if (!program) {
-        error = std::string(tool) + " is not installed (Debian package apngasm)";
-        return false;
-    }
-    std::vector<std::string> arguments{*program, path_};
-    arguments.insert(arguments.end(), frames_.begin(), frames_.end());
-    // zlib: the default 7zip compression takes far longer for a few per cent.
-    arguments.push_back("-z0");
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-    const auto status = run_program(arguments);
-    if (!status || *status != 0 || !std::filesystem::exists(path_)) {
-        error = std::string(tool) + " could not write " + path_;
-        return false;
-    }
-    return true;
+    return writer_.end(error) && file_.commit(error);
 }
 
 }  // namespace tarnwick::bench

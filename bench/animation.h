@@ -1,44 +1,52 @@
-// A recording of the panel as one animated PNG: the pictures are kept as PNG files in a
-// scratch folder and put together by the apngasm tool.
+// A recording of the panel as one animated PNG, written as it goes (ApngWriter).
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "bench/apng_writer.h"
 #include "bench/image.h"
+#include "bench/output_place.h"
 
 namespace tarnwick::bench {
 
 class Animation {
 public:
-    // Each picture shown is scaled down by `scale` (1 keeps it as it is).
-    Animation(std::string path, int32_t scale);
-    ~Animation();
-    Animation(const Animation&) = delete;
-    Animation& operator=(const Animation&) = delete;
-
-    // Whether the tool is on this machine; without it `finish` writes nothing.
-    static bool tool_available();
+    // Each picture shown is scaled down by `scale` (1 keeps it as it is); parts of the
+    // animation no picture covers are `background`. The file is opened with the first
+    // frame written.
+    Animation(const OutputPlace& place, std::string file, int32_t scale, Rgb background);
 
     // `picture` is shown for `duration_ms` more. A picture like the last one only
     // lengthens it, so a still panel costs one frame.
     bool show(const Image& picture, int64_t duration_ms, std::string& error);
-    // Writes the animation. False with `error` set if it could not.
+    // Writes the last frame and puts the file in place. False with `error` set if it
+    // could not: the file named stays as it was.
     bool finish(std::string& error);
+    // Drops what was written; the file named stays as it was.
+    void discard() { file_.discard(); }
 
-    std::size_t frame_count() const { return frames_.size(); }
+    uint32_t frame_count() const { return writer_.frame_count(); }
 
 private:
-    bool flush_last(std::string& error);
+    // Writes the last picture; `next` (null at the end) helps choose the animation's size.
+    bool write_last(const Image* next, std::string& error);
+    // The last picture at the animation's size.
+    const Image& fitted_last();
 
-    std::string path_;
+    const OutputPlace& place_;
+    std::string name_;
     int32_t scale_;
-    std::string scratch_;
+    Rgb background_;
+    OutputFile file_;
+    ApngWriter writer_{file_};
+    int32_t canvas_width_ = 0;
+    int32_t canvas_height_ = 0;
+    Image scaled_;
     Image last_;
+    Image fitted_;
     bool have_last_ = false;
     int64_t last_duration_ms_ = 0;
-    std::vector<std::string> frames_;  // the PNG files, in order
 };
 
 }  // namespace tarnwick::bench

@@ -39,9 +39,7 @@ private:
 
 class TimelineLink : public HostObserver {
 public:
-    explicit TimelineLink(Host& host) : host_(host) {}
-
-    const Timeline& timeline() const { return timeline_; }
+    TimelineLink(Host& host, Timeline::RowSink sink) : host_(host), timeline_(std::move(sink)) {}
 
     void frame_begins() override;
     void frame_ends() override { timeline_.end_frame(); }

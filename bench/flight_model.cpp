@@ -1,7 +1,11 @@
 #include "bench/flight_model.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+
+#include "bench/portable_math.h"
 
 namespace tarnwick::bench {
 
@@ -81,6 +85,14 @@ void FlightModel::release_cable()
     }
 }
 
+bool FlightModel::same_state(const FlightModel& other) const
+{
+    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    return phase_ == other.phase_ && hooked_ == other.hooked_ && winch_ms_ == other.winch_ms_ && same(x_, other.x_) &&
+           same(h_, other.h_) && same(v_, other.v_) && same(gamma_, other.gamma_) &&
+           same(tension_, other.tension_) && same(lift_, other.lift_) && same(load_factor_, other.load_factor_);
+}
+
 void FlightModel::advance(int64_t ms)
 {
     if (ms <= 0) {
@@ -88,31 +100,47 @@ void FlightModel::advance(int64_t ms)
     }
     pending_ms_ += ms;
     while (pending_ms_ >= step_ms) {
+        const FlightModel before = *this;
         pending_ms_ -= step_ms;
         time_ms_ += step_ms;
         step();
+        // A step depends on nothing but the state: one that changed nothing (at rest on
+        // the start, or stopped after a landing) changes nothing ever again, so the rest
+        // of a frame of any length passes at once, with the bits stepping would give.
+        if (same_state(before)) {
+            const int64_t steps = pending_ms_ / step_ms;
+            pending_ms_ -= steps * step_ms;
+            time_ms_ += steps * step_ms;
+        }
     }
 }
 
 double FlightModel::dynamic_pressure() const { return 0.5 * air_density * v_ * v_; }
 
-double FlightModel::drag(double lift) const
+FlightModel::Polar FlightModel::polar() const
 {
+    // D = q S (CD0 + k CL^2) with CL = L / (q S): q S CD0 + (k / (q S)) L^2.
     const double qs = dynamic_pressure() * wing_area;
     if (qs <= 0.0) {
-        return 0.0;
+        return Polar{0.0, 0.0};
     }
-    const double cl = lift / qs;
-    return qs * (zero_lift_drag + induced_drag * cl * cl);
+    return Polar{qs * zero_lift_drag, induced_drag / qs};
 }
 
-double FlightModel::cable_angle_deg() const { return std::atan2(h_, site_.cable_length_m - x_) / deg; }
+double FlightModel::drag(double lift) const
+{
+    return polar().drag(lift);
+}
 
-double FlightModel::cable_m() const { return hooked_ ? std::hypot(site_.cable_length_m - x_, h_) : 0.0; }
+double FlightModel::cable_angle() const { return portable::atan2(h_, site_.cable_length_m - x_); }
+
+double FlightModel::cable_angle_deg() const { return cable_angle() / deg; }
+
+double FlightModel::cable_m() const { return hooked_ ? portable::hypot(site_.cable_length_m - x_, h_) : 0.0; }
 
 double FlightModel::climb_angle_deg() const { return gamma_ / deg; }
 
-double FlightModel::vertical_speed_ms() const { return v_ * std::sin(gamma_); }
+double FlightModel::vertical_speed_ms() const { return v_ * portable::sin(gamma_); }
 
 double FlightModel::pitch_deg() const
 {
@@ -147,17 +175,47 @@ void FlightModel::step()
 
 // The steepest path, up to the full climb, on which the winch holds the speed with some
 // tension to spare: as the cable steepens less of its pull drives the glider along.
-double FlightModel::sustainable_climb(double theta) const
+namespace {
+
+// The bisection below halves its step 24 times; the sine and cosine of each step.
+constexpr int climb_rounds = 24;
+const std::array<portable::SinCos, climb_rounds>& climb_steps()
+{
+    static const auto steps = [] {
+        std::array<portable::SinCos, climb_rounds> all{};
+        double step = full_climb_angle;
+        for (portable::SinCos& each : all) {
+            step *= 0.5;
+            each = portable::sincos(step);
+        }
+        return all;
+    }();
+    return steps;
+}
+
+}  // namespace
+
+double FlightModel::sustainable_climb(const portable::SinCos& theta) const
 {
     const double weight = site_.mass_kg * gravity;
     const double tension = site_.max_tension_n * tension_reserve;
+    const Polar drag_at_this_speed = polar();
     double low = 0.0;
     double high = full_climb_angle;
-    for (int i = 0; i < 24; ++i) {
+    // The sine and cosine of `low` and of each `mid` come from the angle sum with the
+    // round's step, not from a new sine: the same angles, at a fraction of the cost.
+    portable::SinCos at_low{0.0, 1.0};
+    for (const portable::SinCos& step : climb_steps()) {
         const double mid = 0.5 * (low + high);
-        const double lift = weight * std::cos(mid) + tension * std::sin(theta + mid);
-        if (tension * std::cos(theta + mid) >= weight * std::sin(mid) + drag(lift)) {
+        const portable::SinCos path{at_low.sin * step.cos + at_low.cos * step.sin,
+                                    at_low.cos * step.cos - at_low.sin * step.sin};
+        // The cable's angle to the path is theta + mid.
+        const double sin_beta = theta.sin * path.cos + theta.cos * path.sin;
+        const double cos_beta = theta.cos * path.cos - theta.sin * path.sin;
+        const double lift = weight * path.cos + tension * sin_beta;
+        if (tension * cos_beta >= weight * path.sin + drag_at_this_speed.drag(lift)) {
             low = mid;
+            at_low = path;
         } else {
             high = mid;
         }
@@ -174,14 +232,15 @@ void FlightModel::fly_on_cable(double dt)
     const double wanted_acceleration = speed_gain * (target_speed - v_);
     const bool airborne = phase_ == Phase::climb;
 
+    const double theta = cable_angle();
+    const portable::SinCos cable = portable::sincos(theta);
     double gamma_rate = 0.0;
     if (airborne) {
-        const double theta = std::atan2(h_, site_.cable_length_m - x_);
         double target = hold_off_angle;
         if (v_ * 3.6 >= site_.min_launch_speed_kmh || gamma_ > hold_off_angle) {
             // Short of the launch speed the pilot eases the climb, as taught.
             const double shortfall = std::max(0.0, site_.launch_speed_kmh - speed_tolerance_kmh - v_ * 3.6);
-            target = std::min(max_cable_to_path - theta, sustainable_climb(theta)) - shortfall * ease_per_kmh;
+            target = std::min(max_cable_to_path - theta, sustainable_climb(cable)) - shortfall * ease_per_kmh;
             target = std::clamp(target, 0.0, full_climb_angle);
         }
         const double next = std::clamp(target, gamma_ - rotation_rate * dt, gamma_ + rotation_rate * dt);
@@ -191,35 +250,35 @@ void FlightModel::fly_on_cable(double dt)
 
     // The tension the driver would need for the wanted acceleration, within what the winch
     // gives; lift and drag depend on it through the cable's downward pull.
-    const double theta = std::atan2(h_, site_.cable_length_m - x_);
-    const double beta = theta + gamma_;  // between the cable and the flight path
+    const portable::SinCos beta = portable::sincos(theta + gamma_);  // between the cable and the flight path
+    const portable::SinCos path = portable::sincos(gamma_);
     const double mass = site_.mass_kg;
-    double lift = airborne ? weight * std::cos(gamma_) + mass * v_ * gamma_rate : 0.0;
+    double lift = airborne ? weight * path.cos + mass * v_ * gamma_rate : 0.0;
     double resistance = 0.0;
     double tension = 0.0;
     for (int i = 0; i < 6; ++i) {
-        resistance = drag(lift) + (airborne ? weight * std::sin(gamma_) : rolling_friction * weight);
-        tension = std::clamp((mass * wanted_acceleration + resistance) / std::cos(beta), 0.0, max_tension);
+        resistance = drag(lift) + (airborne ? weight * path.sin : rolling_friction * weight);
+        tension = std::clamp((mass * wanted_acceleration + resistance) / beta.cos, 0.0, max_tension);
         if (airborne) {
-            lift = weight * std::cos(gamma_) + tension * std::sin(beta) + mass * v_ * gamma_rate;
+            lift = weight * path.cos + tension * beta.sin + mass * v_ * gamma_rate;
         }
     }
     tension_ = tension;
     lift_ = lift;
     load_factor_ = airborne ? lift / weight : 1.0;
 
-    double acceleration = (tension * std::cos(beta) - resistance) / mass;
+    double acceleration = (tension * beta.cos - resistance) / mass;
     if (!airborne && v_ - wind_ <= 0.0 && acceleration < 0.0) {
         acceleration = 0.0;  // the wheel holds the glider until the cable pulls harder than it
     }
     v_ += acceleration * dt;
-    x_ += (v_ * std::cos(gamma_) - wind_) * dt;
-    h_ = std::max(0.0, h_ + v_ * std::sin(gamma_) * dt);
+    x_ += (v_ * path.cos - wind_) * dt;
+    h_ = std::max(0.0, h_ + v_ * path.sin * dt);
 
     if (!airborne && v_ >= lift_off_speed) {
         phase_ = Phase::climb;
     }
-    if (std::atan2(h_, site_.cable_length_m - x_) >= back_release_angle) {
+    if (cable_angle() >= back_release_angle) {
         release_cable();
     }
 }
@@ -229,19 +288,20 @@ void FlightModel::fly_free(double dt)
     const double weight = site_.mass_kg * gravity;
     const double mass = site_.mass_kg;
     // Equilibrium glide at this speed, then nose up when fast and down when slow.
-    const double glide = -std::asin(std::clamp(drag(weight) / weight, 0.0, 1.0));
+    const double glide = -portable::asin(std::clamp(drag(weight) / weight, 0.0, 1.0));
     const double target = glide + glide_speed_gain * (v_ - glide_speed);
     const double wanted_rate = (target - gamma_) / glide_attitude_time;
     const double gamma_rate = std::clamp(wanted_rate, -push_rate, rotation_rate * 3.0);
     gamma_ += gamma_rate * dt;
 
-    const double lift = weight * std::cos(gamma_) + mass * v_ * gamma_rate;
+    const portable::SinCos path = portable::sincos(gamma_);
+    const double lift = weight * path.cos + mass * v_ * gamma_rate;
     lift_ = lift;
     load_factor_ = lift / weight;
-    const double acceleration = -gravity * std::sin(gamma_) - drag(lift) / mass;
+    const double acceleration = -gravity * path.sin - drag(lift) / mass;
     v_ = std::max(0.0, v_ + acceleration * dt);
-    x_ += (v_ * std::cos(gamma_) - wind_) * dt;
-    h_ += v_ * std::sin(gamma_) * dt;
+    x_ += (v_ * path.cos - wind_) * dt;
+    h_ += v_ * path.sin * dt;
     if (h_ <= 0.0) {
         h_ = 0.0;
         gamma_ = 0.0;

@@ -5,12 +5,15 @@
 // is a point with airspeed V along its flight path, which climbs at the angle gamma
 // against the air. The pilot sets gamma; the winch driver sets the cable tension to hold
 // the launch speed, as far as the winch can pull. Everything steps at a fixed 10 ms in
-// IEEE double, so a launch is the same for any frame length.
+// IEEE double, so a launch is the same for any frame length, and uses only operations
+// that round the same everywhere (portable_math.h), so it is the same on every platform.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+
+#include "bench/portable_math.h"
 
 namespace tarnwick::bench {
 
@@ -43,7 +46,7 @@ public:
     // A key event the module sent; it acts from the next step on.
     void key_event(uint32_t id, int32_t value);
     // Flies on by `ms` milliseconds (nothing for 0 or less); whole 10 ms steps, the rest
-    // is kept for the next call.
+    // is kept for the next call. A glider at rest passes any length at once.
     void advance(int64_t ms);
 
     // The value a host variable holds now; empty for a token the model does not answer.
@@ -66,13 +69,23 @@ public:
     static constexpr int64_t step_ms = 10;
 
 private:
+    // Whether the state a step works on is the same, bit for bit.
+    bool same_state(const FlightModel& other) const;
     void step();
     void release_cable();
-    double sustainable_climb(double theta) const;
+    double cable_angle() const;  // rad
+    double sustainable_climb(const portable::SinCos& theta) const;
     void fly_on_cable(double dt);
     void fly_free(double dt);
     void roll(double dt);
     double dynamic_pressure() const;
+    // The drag at the present speed for a lift, from two terms of the polar.
+    struct Polar {
+        double zero_lift;  // N
+        double induced;    // N per N^2 of lift
+        double drag(double lift) const { return zero_lift + induced * lift * lift; }
+    };
+    Polar polar() const;
     double drag(double lift) const;
 
     WinchSite site_;

@@ -3,28 +3,21 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace tarnwick::bench {
 
 Image::Image(int32_t width, int32_t height, Rgb fill_colour)
-    : width_(std::max(width, 0)), height_(std::max(height, 0))
 {
+    reset(width, height, fill_colour);
+}
+
+void Image::reset(int32_t width, int32_t height, Rgb fill_colour)
+{
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
     bytes_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
     fill(0, 0, width_, height_, fill_colour);
-}
-
-Rgb Image::at(int32_t x, int32_t y) const
-{
-    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 3;
-    return Rgb{bytes_[at], bytes_[at + 1], bytes_[at + 2]};
-}
-
-void Image::set(int32_t x, int32_t y, Rgb colour)
-{
-    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 3;
-    bytes_[at] = colour.r;
-    bytes_[at + 1] = colour.g;
-    bytes_[at + 2] = colour.b;
 }
 
 void Image::blend(int32_t x, int32_t y, Rgb colour, uint8_t coverage)
@@ -42,10 +35,19 @@ void Image::fill(int64_t x, int64_t y, int64_t width, int64_t height, Rgb colour
     const int64_t top = std::max<int64_t>(y, 0);
     const int64_t right = std::min<int64_t>(x + width, width_);
     const int64_t bottom = std::min<int64_t>(y + height, height_);
-    for (int64_t row = top; row < bottom; ++row) {
-        for (int64_t column = left; column < right; ++column) {
-            set(static_cast<int32_t>(column), static_cast<int32_t>(row), colour);
-        }
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    // The first row pixel by pixel, the others copied from it.
+    const auto bytes = static_cast<std::size_t>(right - left) * 3;
+    uint8_t* first = &bytes_[offset(static_cast<int32_t>(left), static_cast<int32_t>(top))];
+    for (std::size_t at = 0; at < bytes; at += 3) {
+        first[at] = colour.r;
+        first[at + 1] = colour.g;
+        first[at + 2] = colour.b;
+    }
+    for (int64_t line = top + 1; line < bottom; ++line) {
+        std::memcpy(&bytes_[offset(static_cast<int32_t>(left), static_cast<int32_t>(line))], first, bytes);
     }
 }
 

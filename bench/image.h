@@ -27,12 +27,24 @@ class Image {
 public:
     Image() = default;
     Image(int32_t width, int32_t height, Rgb fill);
+    // Another size, filled; the memory is kept for reuse.
+    void reset(int32_t width, int32_t height, Rgb fill);
 
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
     bool contains(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
-    Rgb at(int32_t x, int32_t y) const;
-    void set(int32_t x, int32_t y, Rgb colour);
+    Rgb at(int32_t x, int32_t y) const
+    {
+        const uint8_t* pixel = &bytes_[offset(x, y)];
+        return Rgb{pixel[0], pixel[1], pixel[2]};
+    }
+    void set(int32_t x, int32_t y, Rgb colour)
+    {
+        uint8_t* pixel = &bytes_[offset(x, y)];
+        pixel[0] = colour.r;
+        pixel[1] = colour.g;
+        pixel[2] = colour.b;
+    }
     // Mixes `colour` over the pixel by coverage 0..255.
     void blend(int32_t x, int32_t y, Rgb colour, uint8_t coverage);
     // Clipped to the picture.
@@ -42,9 +54,15 @@ public:
 
     // Rows top-down, 3 bytes a pixel.
     const std::vector<uint8_t>& bytes() const { return bytes_; }
+    uint8_t* row(int32_t y) { return &bytes_[offset(0, y)]; }
     bool operator==(const Image&) const = default;
 
 private:
+    std::size_t offset(int32_t x, int32_t y) const
+    {
+        return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 3;
+    }
+
     int32_t width_ = 0;
     int32_t height_ = 0;
     std::vector<uint8_t> bytes_;

@@ -1,14 +1,15 @@
 // tarnwick-bench: runs the module from a script and writes its trace; see `usage`.
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/output_place.h"
+#include "bench/script_file.h"
 #include "bench/session.h"
 #include "platform/dynamic_module.h"
-#include "platform/process_setup.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -104,7 +105,6 @@ bool parse_arguments(int argc, char** argv, Arguments& arguments, std::string& e
 
 int main(int argc, char** argv)
 {
-    tarnwick::prepare_process();
     Arguments arguments;
     std::string error;
     if (!parse_arguments(argc, argv, arguments, error)) {
@@ -114,23 +114,16 @@ int main(int argc, char** argv)
     if (arguments.session.module_path.empty()) {
         arguments.session.module_path = tarnwick::default_module_path();
     }
-
-    std::ifstream file;
-    std::istream* script = &std::cin;
-    if (arguments.script != "-") {
-        file.open(arguments.script, std::ios::binary);
-        if (!file) {
-            std::cerr << "tarnwick-bench: cannot read the script " << arguments.script << '\n';
-            return tarnwick::bench::exit_failure;
-        }
-        script = &file;
+    if (!tarnwick::prepare_standard_streams(error)) {
+        std::cerr << "tarnwick-bench: cannot write the trace to standard output: " << error << '\n';
+        return tarnwick::bench::exit_failure;
     }
-
-    std::ios::sync_with_stdio(false);
-    tarnwick::bench::Session session(arguments.session, std::cout);
-    int status = session.run(*script, arguments.script, std::cerr);
-    if (!session.write_timeline(std::cerr) && status == tarnwick::bench::exit_ok) {
-        status = tarnwick::bench::exit_failure;
+    tarnwick::bench::ScriptFile script;
+    if (!script.open(arguments.script, error)) {
+        std::cerr << "tarnwick-bench: cannot read the script " << tarnwick::bench::shown_name(arguments.script) << ": "
+                  << error << '\n';
+        return tarnwick::bench::exit_failure;
     }
-    return status;
+    tarnwick::bench::Session session(arguments.session, stdout, "standard output");
+    return session.run(script.stream(), arguments.script, std::cerr);
 }

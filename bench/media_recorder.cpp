@@ -1,11 +1,11 @@
 #include "bench/media_recorder.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <set>
 
 #include "bench/animation.h"
+#include "bench/output_place.h"
 #include "bench/panel_renderer.h"
 #include "bench/png_writer.h"
 #include "bench/sound_track.h"
@@ -46,6 +46,7 @@ class MediaRecorder::Impl {
 public:
     Impl(const MediaOptions& options, Panel panel, std::ostream& messages)
         : options_(options),
+          place_(options.output_dir),
           panel_(std::move(panel)),
           messages_(messages),
           text_(TARNWICK_SEGMENT_FONT),
@@ -54,16 +55,21 @@ public:
           track_(longest_recording_ms)
     {
         if (!options_.animation.empty()) {
-            animation_ = std::make_unique<Animation>(output_path(options_.animation), options_.animation_scale);
+            animation_.emplace(place_, options_.animation, options_.animation_scale, PanelLayout{}.canvas);
         }
     }
 
-    std::string output_path(const std::string& file) const
+    std::string output_path(const std::string& file) const { return place_.path_of(file); }
+
+    std::vector<std::string> outputs() const
     {
-        if (options_.output_dir.empty() || std::filesystem::path(file).is_absolute()) {
-            return file;
+        std::vector<std::string> paths;
+        for (const std::string* file : {&options_.animation, &options_.sound_track}) {
+            if (!file->empty()) {
+                paths.push_back(output_path(*file));
+            }
         }
-        return (std::filesystem::path(options_.output_dir) / file).string();
+        return paths;
     }
 
     bool ready()
@@ -76,29 +82,18 @@ public:
             messages_ << "tarnwick-bench: --animate-scale must be 1 to 16\n";
             return false;
         }
-        if (!options_.output_dir.empty()) {
-            std::error_code error;
-            std::filesystem::create_directories(options_.output_dir, error);
-            if (error) {
-                messages_ << "tarnwick-bench: cannot make the output folder " << options_.output_dir << ": "
-                          << error.message() << '\n';
-                return false;
-            }
-        }
-        if (animation_ && !Animation::tool_available()) {
-            messages_ << "tarnwick-bench: apngasm is not installed (Debian package apngasm): no animation\n";
-            animation_.reset();
-        }
         return true;
     }
 
-    Image render()
+    bool recording() const { return animation_.has_value() || !options_.sound_track.empty(); }
+
+    const Image& render()
     {
         if (!text_.ok() && !font_warned_) {
             font_warned_ = true;
             messages_ << "tarnwick-bench: no seven-segment font (Debian package fonts-dseg): texts are left out\n";
         }
-        Image picture = renderer_.render(panel_.gauges());
+        const Image& picture = renderer_.render(panel_.gauges());
         for (const uint32_t id : renderer_.take_missing()) {
             messages_ << "tarnwick-bench: the module has no readable bitmap " << hex_id(id) << '\n';
         }
@@ -107,7 +102,8 @@ public:
 
     bool snapshot(const std::string& file, std::string& error)
     {
-        return write_png(output_path(file), render(), error);
+        OutputFile out;
+        return place_.open(file, out, error) && write_png(out, render(), error) && out.commit(error);
     }
 
     // The time of sample k of the animation, in ms from the start.
@@ -121,7 +117,7 @@ public:
         const int64_t from = elapsed_ms_;
         elapsed_ms_ = std::min(elapsed_ms_ + ms, longest_recording_ms);
         cut_ = cut_ || from + ms > longest_recording_ms;
-        if (!animation_) {
+        if (!animation_ || animation_failed_) {
             return;
         }
         // The samples that fall in [from, elapsed) show the panel as it stands now: it
@@ -135,11 +131,17 @@ public:
         }
         std::string error;
         if (!animation_->show(render(), sample_ms(last) - sample_ms(next_sample_), error)) {
-            messages_ << "tarnwick-bench: animation: " << error << '\n';
-            animation_failed_ = true;
-            animation_.reset();
+            report_animation(error);
         }
         next_sample_ = last;
+    }
+
+    void report_animation(const std::string& error)
+    {
+        messages_ << "tarnwick-bench: cannot write the animation " << shown_name(output_path(options_.animation))
+                  << ": " << error << '\n';
+        animation_failed_ = true;
+        animation_->discard();
     }
 
     void sound_played(uint32_t handle, uint32_t resource_id, int32_t volume)
@@ -159,34 +161,43 @@ public:
 
     bool finish()
     {
-        bool ok = !animation_failed_;
-        if (cut_) {
+        if (cut_ && recording()) {
             messages_ << "tarnwick-bench: the recording stops at " << longest_recording_ms / 60000 << " minutes\n";
         }
+        bool ok = !animation_failed_;
         std::string error;
-        if (animation_ && !animation_->finish(error)) {
-            messages_ << "tarnwick-bench: animation: " << error << '\n';
+        if (animation_ && !animation_failed_ && !animation_->finish(error)) {
+            report_animation(error);
             ok = false;
         }
         if (!options_.sound_track.empty()) {
             track_.extend_to(elapsed_ms_);
-            if (!track_.write(output_path(options_.sound_track), error)) {
-                messages_ << "tarnwick-bench: cannot write the sound track " << output_path(options_.sound_track)
-                          << ": " << error << '\n';
+            OutputFile out;
+            if (!place_.open(options_.sound_track, out, error) || !track_.write(out, error) || !out.commit(error)) {
+                messages_ << "tarnwick-bench: cannot write the sound track "
+                          << shown_name(output_path(options_.sound_track)) << ": " << error << '\n';
                 ok = false;
             }
         }
         return ok;
     }
 
+    void discard()
+    {
+        if (animation_) {
+            animation_->discard();
+        }
+    }
+
 private:
     MediaOptions options_;
+    OutputPlace place_;
     Panel panel_;
     std::ostream& messages_;
     TextRenderer text_;
     PanelRenderer renderer_;
     SoundTrack track_;
-    std::unique_ptr<Animation> animation_;
+    std::optional<Animation> animation_;
     bool animation_failed_ = false;
     bool font_warned_ = false;
     bool cut_ = false;
@@ -203,6 +214,7 @@ MediaRecorder::MediaRecorder(const MediaOptions& options, Panel panel, std::ostr
 MediaRecorder::~MediaRecorder() = default;
 
 bool MediaRecorder::ready() { return impl_->ready(); }
+std::vector<std::string> MediaRecorder::outputs() const { return impl_->outputs(); }
 std::string MediaRecorder::output_path(const std::string& file) const { return impl_->output_path(file); }
 bool MediaRecorder::snapshot(const std::string& file, std::string& error) { return impl_->snapshot(file, error); }
 void MediaRecorder::time_passed(int64_t ms) { impl_->time_passed(ms); }
@@ -211,5 +223,6 @@ void MediaRecorder::sound_played(uint32_t handle, uint32_t resource_id, int32_t 
     impl_->sound_played(handle, resource_id, volume);
 }
 bool MediaRecorder::finish() { return impl_->finish(); }
+void MediaRecorder::discard() { impl_->discard(); }
 
 }  // namespace tarnwick::bench

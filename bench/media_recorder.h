@@ -16,7 +16,7 @@ namespace tarnwick::bench {
 
 struct MediaOptions {
     // Relative output files (snapshots, animation, sound track) are taken from here;
-    // empty: the current folder. Made when missing.
+    // empty: the current folder. Made when the first file is written.
     std::string output_dir;
     std::string animation;    // empty: none
     int32_t frames_per_second = 10;
@@ -31,7 +31,7 @@ public:
         std::function<uintptr_t()> resource_handle;         // 0 before the module is loaded
     };
 
-    // `messages` takes warnings (a missing font, tool or bitmap) and errors.
+    // `messages` takes warnings (a missing font or bitmap) and errors.
     MediaRecorder(const MediaOptions& options, Panel panel, std::ostream& messages);
     ~MediaRecorder();
     MediaRecorder(const MediaRecorder&) = delete;
@@ -39,16 +39,22 @@ public:
 
     // Checks the options before the script runs: false (with a message) if one cannot work.
     bool ready();
+    // The files the run writes at its end (animation, sound track), as paths.
+    std::vector<std::string> outputs() const;
+    // Draws the panel into a PNG file. False with `error` set to the reason if it could
+    // not be written; the file then stays as it was.
+    bool snapshot(const std::string& file, std::string& error);
     // The path a script's file name stands for.
     std::string output_path(const std::string& file) const;
-    // Draws the panel into a PNG file. False with `error` set if it could not be written.
-    bool snapshot(const std::string& file, std::string& error);
     // The script moved the wall clock forward by `ms` (moves back add no time).
     void time_passed(int64_t ms);
     // The sound library started the sound under `handle` at `volume`.
     void sound_played(uint32_t handle, uint32_t resource_id, int32_t volume);
-    // Writes the animation and sound track. False if one of them could not be written.
+    // Writes the animation and sound track. False (with a message) if one of them could
+    // not be written whole; that file then stays as it was.
     bool finish();
+    // The run failed: the animation and sound track are not written.
+    void discard();
 
 private:
     class Impl;

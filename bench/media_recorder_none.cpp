@@ -37,6 +37,8 @@ bool MediaRecorder::ready()
     return true;
 }
 
+std::vector<std::string> MediaRecorder::outputs() const { return {}; }
+
 std::string MediaRecorder::output_path(const std::string& file) const { return file; }
 
 bool MediaRecorder::snapshot(const std::string&, std::string&)
@@ -48,5 +50,6 @@ bool MediaRecorder::snapshot(const std::string&, std::string&)
 void MediaRecorder::time_passed(int64_t) {}
 void MediaRecorder::sound_played(uint32_t, uint32_t, int32_t) {}
 bool MediaRecorder::finish() { return true; }
+void MediaRecorder::discard() {}
 
 }  // namespace tarnwick::bench

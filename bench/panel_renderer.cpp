@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "bench/host.h"
@@ -90,13 +91,24 @@ PanelRenderer::Extent PanelRenderer::extent(const GAUGEHDR* header)
 void PanelRenderer::draw_bitmap(Image& canvas, int64_t left, int64_t top, const Bitmap& picture, bool transparent)
 {
     constexpr Rgb black{0, 0, 0};
-    for (int32_t y = 0; y < picture.height; ++y) {
-        for (int32_t x = 0; x < picture.width; ++x) {
-            const Rgb pixel = picture.at(x, y);
-            if ((transparent && pixel == black) || !canvas.contains(left + x, top + y)) {
-                continue;
+    const int64_t first_x = std::max<int64_t>(0, -left);
+    const int64_t last_x = std::min<int64_t>(picture.width, canvas.width() - left);
+    const int64_t first_y = std::max<int64_t>(0, -top);
+    const int64_t last_y = std::min<int64_t>(picture.height, canvas.height() - top);
+    for (int64_t y = first_y; y < last_y; ++y) {
+        uint8_t* out = canvas.row(static_cast<int32_t>(top + y)) + (left + first_x) * 3;
+        const Rgb* in = &picture.pixels[static_cast<std::size_t>(y * picture.width + first_x)];
+        if (!transparent) {
+            static_assert(sizeof(Rgb) == 3);
+            std::memcpy(out, in, static_cast<std::size_t>(last_x - first_x) * 3);
+            continue;
+        }
+        for (int64_t x = first_x; x < last_x; ++x, ++in, out += 3) {
+            if (!(*in == black)) {
+                out[0] = in->r;
+                out[1] = in->g;
+                out[2] = in->b;
             }
-            canvas.set(static_cast<int32_t>(left + x), static_cast<int32_t>(top + y), pixel);
         }
     }
 }
@@ -139,7 +151,7 @@ void PanelRenderer::draw_gauge(Image& canvas, int64_t left, int64_t top, const G
     }
 }
 
-Image PanelRenderer::render(const std::vector<GaugePicture>& panel)
+const Image& PanelRenderer::render(const std::vector<GaugePicture>& panel)
 {
     // Far beyond any panel; keeps records with absurd positions from asking for gigabytes.
     constexpr int64_t max_side = 16384;
@@ -153,19 +165,21 @@ Image PanelRenderer::render(const std::vector<GaugePicture>& panel)
     }
     width += panel.empty() ? layout_.margin : layout_.margin - layout_.gap;
     height += 2 * layout_.margin;
-    Image canvas(static_cast<int32_t>(std::min(width, max_side)), static_cast<int32_t>(std::min(height, max_side)),
+    // The pictures are drawn afresh into the same memory every time.
+    Image& canvas = canvas_;
+    canvas.reset(static_cast<int32_t>(std::min(width, max_side)), static_cast<int32_t>(std::min(height, max_side)),
                  layout_.canvas);
     int64_t left = layout_.margin;
     for (std::size_t i = 0; i < panel.size(); ++i) {
         // Each gauge draws into its own picture, so nothing it holds spills onto its neighbour.
-        Image gauge(static_cast<int32_t>(std::min(extents[i].width, max_side)),
+        Image& gauge = gauge_;
+        gauge.reset(static_cast<int32_t>(std::min(extents[i].width, max_side)),
                     static_cast<int32_t>(std::min(extents[i].height, max_side)), layout_.canvas);
         draw_gauge(gauge, 0, 0, panel[i]);
-        for (int32_t y = 0; y < gauge.height(); ++y) {
-            for (int32_t x = 0; x < gauge.width(); ++x) {
-                if (canvas.contains(left + x, layout_.margin + y)) {
-                    canvas.set(static_cast<int32_t>(left + x), layout_.margin + y, gauge.at(x, y));
-                }
+        const int64_t width_in = std::min<int64_t>(gauge.width(), canvas.width() - left);
+        for (int32_t y = 0; y < gauge.height() && width_in > 0; ++y) {
+            if (canvas.contains(left, layout_.margin + y)) {
+                std::copy_n(gauge.row(y), width_in * 3, canvas.row(layout_.margin + y) + left * 3);
             }
         }
         left += gauge.width() + layout_.gap;

@@ -35,7 +35,8 @@ public:
     // The gauges side by side in panel order, top-aligned, each at its own pixel size:
     // the box that holds all its elements (its background, and an icon that reaches
     // past the background, such as one shifted down by its offset, is not cut off).
-    Image render(const std::vector<GaugePicture>& panel);
+    // The picture stays valid until the next call.
+    const Image& render(const std::vector<GaugePicture>& panel);
 
     // Bitmap ids that were asked for and could not be read, for one warning each.
     std::vector<uint32_t> take_missing();
@@ -54,6 +55,8 @@ private:
     TextRenderer* text_;
     PanelLayout layout_;
     std::map<int64_t, std::optional<Bitmap>> cache_;
+    Image canvas_;
+    Image gauge_;
     std::vector<uint32_t> missing_;
 };
 

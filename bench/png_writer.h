@@ -4,14 +4,15 @@
 #include <string>
 
 #include "bench/image.h"
+#include "platform/output_file.h"
 
 namespace tarnwick::bench {
 
-enum class PngCompression { best, fast };
+// 8-bit RGB, no interlace, into `file` (opened, not committed). False with `error` set
+// when the picture cannot be encoded or written.
+bool write_png(OutputFile& file, const Image& image, std::string& error);
 
-// 8-bit RGB, no interlace. False with `error` set when the file cannot be written. Fast
-// compression suits files that another tool reads and compresses again.
-bool write_png(const std::string& path, const Image& image, std::string& error,
-               PngCompression compression = PngCompression::best);
+// The same into a file at `path`, which is replaced only when the whole picture is written.
+bool write_png(const std::string& path, const Image& image, std::string& error);
 
 }  // namespace tarnwick::bench

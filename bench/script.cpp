@@ -151,6 +151,11 @@ std::optional<std::string> LineReader::next()
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
     }
+    // Editors that save UTF-8 with a byte-order mark put it before the first line.
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (line_number_ == 1 && line.starts_with(byte_order_mark)) {
+        line.erase(0, byte_order_mark.size());
+    }
     return line;
 }
 
@@ -340,6 +345,9 @@ Command parse_command(const std::vector<std::string>& words)
     }
     if (name == "snapshot") {
         expect_words(words, 2, 2);
+        if (has_control_character(words[1])) {
+            throw ScriptError("bad file name " + quoted(word(1)) + ": it holds a control character");
+        }
         return command::Snapshot{words[1]};
     }
     if (name == "model") {

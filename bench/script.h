@@ -28,7 +28,8 @@ std::optional<int64_t> parse_int(std::string_view word);
 // VALUE: a floating-point number as strtod reads it (exponents, hex, nan, inf), nothing after it.
 std::optional<double> parse_value(std::string_view word);
 
-// Reads the script line by line; a line longer than max_line_bytes is a script error.
+// Reads the script line by line; a line longer than max_line_bytes is a script error. A
+// UTF-8 byte-order mark before the first line is left out.
 class LineReader {
 public:
     static constexpr std::size_t max_line_bytes = 64 * 1024;

@@ -1,6 +1,8 @@
 #include "bench/session.h"
 
-#include <fstream>
+#include <filesystem>
+
+#include "bench/script_file.h"
 
 #include "platform/module_resources.h"
 #include "platform/time_zone.h"
@@ -23,9 +25,11 @@ std::optional<std::span<const std::byte>> module_sound(uintptr_t module_handle, 
 
 }  // namespace
 
-Session::Session(const SessionOptions& options, std::ostream& trace_out, std::ostream& messages)
+Session::Session(const SessionOptions& options, std::FILE* trace_out, std::string trace_name,
+                 std::ostream& messages)
     : options_(options),
-      trace_(trace_out),
+      place_(options.media.output_dir),
+      trace_(trace_out, std::move(trace_name)),
       sounds_(trace_, module_sound),
       host_(trace_, clock_, sounds_, options.trace_services),
       model_(host_),
@@ -40,45 +44,75 @@ Session::Session(const SessionOptions& options, std::ostream& trace_out, std::os
     set_time_zone("UTC");
     host_.add_observer(&model_);
     if (!options.timeline_png.empty() || !options.timeline_csv.empty()) {
-        timeline_ = std::make_unique<TimelineLink>(host_);
+        timeline_files_ = std::make_unique<TimelineFiles>(place_, options.timeline_csv, options.timeline_png);
+        timeline_ = std::make_unique<TimelineLink>(
+            host_, [files = timeline_files_.get()](const TimelineRow& row) { files->add(row); });
         host_.add_observer(timeline_.get());
     }
 }
 
-bool Session::write_timeline(std::ostream& errors) const
+bool Session::outputs_ready(std::ostream& errors)
 {
-    if (!timeline_) {
-        return true;
-    }
-    bool written = true;
-    if (!options_.timeline_csv.empty()) {
-        const std::string path = media_.output_path(options_.timeline_csv);
-        std::ofstream csv(path, std::ios::binary);
-        timeline_->timeline().write_csv(csv);
-        csv.close();
-        if (!csv) {
-            errors << "tarnwick-bench: cannot write the timeline " << path << '\n';
-            written = false;
-        }
+    if (!media_.ready()) {
+        return false;
     }
     std::string error;
-    if (!options_.timeline_png.empty() &&
-        !draw_timeline(timeline_->timeline(), media_.output_path(options_.timeline_png), error)) {
+    if (!options_.timeline_png.empty() && !TimelineFiles::can_draw(error)) {
         errors << "tarnwick-bench: no timeline picture: " << error << '\n';
-        written = false;
+        return false;
     }
-    return written;
+    std::vector<std::string> paths = media_.outputs();
+    if (timeline_files_) {
+        const auto more = timeline_files_->outputs();
+        paths.insert(paths.end(), more.begin(), more.end());
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (is_folder(paths[i]) || (!paths[i].empty() && paths[i].back() == '/')) {
+            errors << "tarnwick-bench: the output " << shown_name(paths[i]) << " is a folder\n";
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (std::filesystem::absolute(paths[i]).lexically_normal() ==
+                std::filesystem::absolute(paths[j]).lexically_normal()) {
+                errors << "tarnwick-bench: " << shown_name(paths[i]) << " is named for two outputs\n";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Session::finish_outputs(std::ostream& errors)
+{
+    bool ok = media_.finish();
+    if (timeline_files_) {
+        ok = timeline_files_->finish(errors) && ok;
+    }
+    return ok;
 }
 
 int Session::run(std::istream& script, const std::string& script_name, std::ostream& errors)
 {
-    if (!media_.ready()) {
+    if (!outputs_ready(errors)) {
         return exit_failure;
     }
-    const int status = run_script(script, script_name, errors);
-    // What was recorded is written whatever stopped the script.
-    if (!media_.finish() && status == exit_ok) {
-        return exit_failure;
+    int status = run_script(script, script_name, errors);
+    // The trace is out before the files are put in place: a trace that could not be
+    // written fails the run.
+    trace_.flush();
+    if (status == exit_ok && !trace_.failed()) {
+        if (!finish_outputs(errors)) {
+            status = exit_failure;
+        }
+    } else {
+        media_.discard();
+        if (timeline_files_) {
+            timeline_files_->discard();
+        }
+    }
+    if (!trace_.close()) {
+        errors << "tarnwick-bench: " << trace_.error() << '\n';
+        status = exit_failure;
     }
     return status;
 }
@@ -92,7 +126,9 @@ int Session::run_script(std::istream& script, const std::string& script_name, st
             if (!words.empty()) {
                 run_line(words);
             }
-            trace_.flush();
+            if (!trace_.flush()) {
+                return exit_failure;
+            }
         }
     } catch (const ScriptError& error) {
         trace_.flush();
@@ -106,8 +142,12 @@ int Session::run_script(std::istream& script, const std::string& script_name, st
         trace_.flush();
         errors << "tarnwick-bench: " << error.what() << '\n';
         return exit_failure;
+    } catch (const ScriptReadError& error) {
+        trace_.flush();
+        errors << "tarnwick-bench: cannot read the script " << shown_name(script_name) << ": " << error.what()
+               << '\n';
+        return exit_failure;
     }
-    trace_.flush();
     return exit_ok;
 }
 
@@ -205,7 +245,7 @@ void Session::run_line(const std::vector<std::string>& words)
                            throw ScriptError("the clock would leave its range");
                        }
                        trace_.command(text);
-                       for (int64_t i = 0; i < frame.count; ++i) {
+                       for (int64_t i = 0; i < frame.count && !trace_.failed(); ++i) {
                            clock_.move(frame.ms);
                            media_.time_passed(frame.ms);
                            model_.before_frame(frame.ms);
@@ -243,7 +283,7 @@ void Session::run_line(const std::vector<std::string>& words)
                    [&](const command::Snapshot& snapshot) {
                        std::string error;
                        if (!media_.snapshot(snapshot.file, error)) {
-                           throw ScriptError("cannot write " + escape_text(media_.output_path(snapshot.file)) + ": " +
+                           throw ScriptError("cannot write " + shown_name(media_.output_path(snapshot.file)) + ": " +
                                              error);
                        }
                        trace_.command(text);

@@ -11,8 +11,10 @@
 #include "bench/host.h"
 #include "bench/loader.h"
 #include "bench/media_recorder.h"
+#include "bench/output_place.h"
 #include "bench/script.h"
 #include "bench/sound_library.h"
+#include "bench/timeline_files.h"
 #include "bench/trace.h"
 #include "bench/wall_clock.h"
 
@@ -30,30 +32,35 @@ enum ExitStatus { exit_ok = 0, exit_failure = 1, exit_script_error = 2 };
 
 class Session {
 public:
-    // Warnings of the pictures and sound go to `messages`.
-    Session(const SessionOptions& options, std::ostream& trace_out, std::ostream& messages = std::cerr);
+    // The trace goes to `trace_out`, named `trace_name` in messages; warnings of the
+    // pictures and sound go to `messages`.
+    Session(const SessionOptions& options, std::FILE* trace_out, std::string trace_name,
+            std::ostream& messages = std::cerr);
 
-    // Runs the whole script. Script errors and load failures are reported on `errors`;
-    // the result is the program's exit status.
+    // Checks the options, runs the whole script, and, when all of it ran, puts the run's
+    // files in place. Every failure is reported on `errors`; the result is the program's
+    // exit status. Nothing is written when the options or the module are refused, and a
+    // run that fails leaves the files it would have written as they were.
     int run(std::istream& script, const std::string& script_name, std::ostream& errors);
-    // Writes the timeline's files, if asked for; false with a message on `errors` if one
-    // could not be written.
-    bool write_timeline(std::ostream& errors) const;
 
 private:
+    bool outputs_ready(std::ostream& errors);
     int run_script(std::istream& script, const std::string& script_name, std::ostream& errors);
+    bool finish_outputs(std::ostream& errors);
     void run_line(const std::vector<std::string>& words);
     void ensure_loaded();
     GAUGEHDR* gauge(const std::string& name) const;
     GAUGEHDR* gauge_on_panel(const std::string& name) const;
 
     SessionOptions options_;
+    OutputPlace place_;
     Trace trace_;
     WallClock clock_;
     SoundLibrary sounds_;
     Host host_;
     std::unique_ptr<LoadedModule> module_;
     ModelLink model_;
+    std::unique_ptr<TimelineFiles> timeline_files_;
     std::unique_ptr<TimelineLink> timeline_;
     MediaRecorder media_;
 };

@@ -80,63 +80,145 @@ bool SoundTrack::play(uint32_t handle, const WaveSound& sound, int32_t volume, i
     const int64_t end = std::min(start + out_frames, frames_at(max_ms_));
     sounding_until_[handle] = start + out_frames;
     length_frames_ = std::max(length_frames_, end);
-    if (mix_.size() < static_cast<std::size_t>(end) * channels) {
-        mix_.resize(static_cast<std::size_t>(end) * channels, 0.0f);
+    if (end <= start) {
+        return true;
     }
     const auto gain = static_cast<float>(std::pow(10.0, volume / 2000.0));
-    for (int64_t i = 0; start + i < end; ++i) {
-        // Linear interpolation between the two source frames around the output frame.
-        const double position = static_cast<double>(i) * step;
-        const auto before = static_cast<std::size_t>(position);
-        const std::size_t after = std::min<std::size_t>(before + 1, sound.frames - 1u);
-        const auto weight = static_cast<float>(position - static_cast<double>(before));
-        for (std::size_t channel = 0; channel < channels; ++channel) {
-            const float a = source_sample(sound, before, channel);
-            const float b = source_sample(sound, after, channel);
-            mix_[static_cast<std::size_t>(start + i) * channels + channel] += gain * (a + (b - a) * weight);
+    const auto at = std::upper_bound(placed_.begin(), placed_.end(), start,
+                                     [](int64_t frame, const Placed& placed) { return frame < placed.start; });
+    placed_.insert(at, Placed{start, end, gain, step, sound});
+    return true;
+}
+
+void SoundTrack::mix(int64_t first, std::size_t count, float* out) const
+{
+    std::fill(out, out + count * channels, 0.0f);
+    const int64_t last = first + static_cast<int64_t>(count);
+    for (const Placed& placed : placed_) {
+        if (placed.start >= last) {
+            break;
+        }
+        const int64_t from = std::max(first, placed.start);
+        const int64_t to = std::min(last, placed.end);
+        const WaveSound& sound = placed.sound;
+        for (int64_t frame = from; frame < to; ++frame) {
+            // Linear interpolation between the two source frames around the output frame.
+            const double position = static_cast<double>(frame - placed.start) * placed.step;
+            const auto before = static_cast<std::size_t>(position);
+            const std::size_t after = std::min<std::size_t>(before + 1, sound.frames - 1u);
+            const auto weight = static_cast<float>(position - static_cast<double>(before));
+            float* target = out + static_cast<std::size_t>(frame - first) * channels;
+            for (std::size_t channel = 0; channel < channels; ++channel) {
+                const float a = source_sample(sound, before, channel);
+                const float b = source_sample(sound, after, channel);
+                target[channel] += placed.gain * (a + (b - a) * weight);
+            }
         }
     }
-    return true;
 }
 
 float SoundTrack::sample(std::size_t frame, std::size_t channel) const
 {
-    const std::size_t at = frame * channels + channel;
-    return at < mix_.size() ? mix_[at] : 0.0f;
+    float both[channels];
+    mix(static_cast<int64_t>(frame), 1, both);
+    return both[channel];
 }
 
-bool SoundTrack::write(const std::string& path, std::string& error) const
+namespace {
+
+// libsndfile writes through these into the track's output file; it goes back to the
+// start only to finish the header.
+struct VirtualFile {
+    OutputFile& file;
+    sf_count_t position = 0;
+    sf_count_t length = 0;
+};
+
+sf_count_t virtual_length(void* data)
+{
+    return static_cast<VirtualFile*>(data)->length;
+}
+
+sf_count_t virtual_seek(sf_count_t offset, int whence, void* data)
+{
+    auto* file = static_cast<VirtualFile*>(data);
+    const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->position : file->length;
+    file->position = std::clamp<sf_count_t>(base + offset, 0, file->length);
+    return file->position;
+}
+
+sf_count_t virtual_read(void*, sf_count_t, void*)
+{
+    return 0;
+}
+
+sf_count_t virtual_write(const void* bytes, sf_count_t count, void* data)
+{
+    auto* file = static_cast<VirtualFile*>(data);
+    const auto size = static_cast<std::size_t>(count);
+    const bool written = file->position == file->length
+                             ? file->file.write(bytes, size)
+                             : file->file.write_at(static_cast<uint64_t>(file->position), bytes, size);
+    if (!written) {
+        return 0;
+    }
+    file->position += count;
+    file->length = std::max(file->length, file->position);
+    return count;
+}
+
+sf_count_t virtual_tell(void* data)
+{
+    return static_cast<VirtualFile*>(data)->position;
+}
+
+}  // namespace
+
+bool SoundTrack::write(OutputFile& file, std::string& error) const
 {
     SF_INFO info{};
     info.samplerate = static_cast<int>(rate);
     info.channels = static_cast<int>(channels);
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr) {
-        error = sf_strerror(nullptr);
+    SF_VIRTUAL_IO io{virtual_length, virtual_seek, virtual_read, virtual_write, virtual_tell};
+    VirtualFile target{file};
+    SNDFILE* wav = sf_open_virtual(&io, SFM_WRITE, &info, &target);
+    if (wav == nullptr) {
+        error = file.failed() ? file.error() : sf_strerror(nullptr);
         return false;
     }
     // Clipped here rather than by the library, so the rule does not depend on its version.
-    std::vector<short> block;
     constexpr std::size_t block_frames = 8192;
+    std::vector<float> mixed(block_frames * channels);
+    std::vector<short> block(block_frames * channels);
     bool written = true;
     for (int64_t first = 0; first < length_frames_ && written; first += static_cast<int64_t>(block_frames)) {
         const auto frames = static_cast<std::size_t>(std::min<int64_t>(block_frames, length_frames_ - first));
-        block.assign(frames * channels, 0);
-        for (std::size_t i = 0; i < block.size(); ++i) {
-            const float value = sample(static_cast<std::size_t>(first) + i / channels, i % channels);
-            block[i] = static_cast<short>(std::lround(std::clamp(value * 32768.0f, -32768.0f, 32767.0f)));
+        mix(first, frames, mixed.data());
+        for (std::size_t i = 0; i < frames * channels; ++i) {
+            block[i] = static_cast<short>(std::lround(std::clamp(mixed[i] * 32768.0f, -32768.0f, 32767.0f)));
         }
-        written = sf_writef_short(file, block.data(), static_cast<sf_count_t>(frames)) == static_cast<sf_count_t>(frames);
+        written = sf_writef_short(wav, block.data(), static_cast<sf_count_t>(frames)) == static_cast<sf_count_t>(frames);
     }
     if (!written) {
-        error = sf_strerror(file);
+        error = file.failed() ? file.error() : sf_strerror(wav);
     }
-    if (sf_close(file) != 0 && written) {
+    // Closing writes the header's sizes: a failure there shows in the file.
+    if (sf_close(wav) != 0 && written) {
         error = "cannot finish the file";
         written = false;
     }
+    if (written && file.failed()) {
+        error = file.error();
+        written = false;
+    }
     return written;
+}
+
+bool SoundTrack::write(const std::string& path, std::string& error) const
+{
+    OutputFile file;
+    return file.open(path, error) && write(file, error) && file.commit(error);
 }
 
 }  // namespace tarnwick::bench

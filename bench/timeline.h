@@ -1,9 +1,10 @@
-// The launch over time: one row per host frame, written as CSV and drawn by gnuplot.
+// The launch over time: one row per host frame, written as CSV and drawn by gnuplot. Rows
+// are handed on as each frame ends, so a long run keeps none of them in memory.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,7 +13,7 @@
 namespace tarnwick::bench {
 
 struct TimelineRow {
-    double time_s = 0.0;         // wall clock since the first frame
+    int64_t time_ms = 0;         // wall clock since the first frame
     double height_m = 0.0;       // token 73 less the ground altitude (token 2 / 256)
     double speed_kmh = 0.0;      // token 61 in km/h
     double ref_speed_kmh = 0.0;  // token 343 in km/h
@@ -26,30 +27,57 @@ struct TimelineRow {
 // marked on the next frame. Only the first instance of a gauge counts.
 class Timeline {
 public:
+    using RowSink = std::function<void(const TimelineRow&)>;
+    explicit Timeline(RowSink sink) : sink_(std::move(sink)) {}
+
     // A frame starts: `wall_ms` is the wall clock, the rest the host variables' values now.
     void begin_frame(int64_t wall_ms, double altitude_m, double ground_x256, double speed_kn, double ref_speed_kn);
     void icon(std::string_view gauge, double value);
     // The `index`-th string element (1-based) of `gauge` returned `value`.
     void text(std::string_view gauge, std::size_t index, double value);
     void event(uint32_t id, int32_t value);
+    // The row is handed to the sink.
     void end_frame();
 
-    const std::vector<TimelineRow>& rows() const { return rows_; }
-
-    // time_s,height_m,speed_kmh,ref_speed_kmh,lamp,lever,seconds,events; a value the panel
-    // did not show is left empty; events as ID:VALUE separated by spaces.
-    void write_csv(std::ostream& out) const;
-    // A gnuplot script that draws the rows into `png_path`, the data inside it.
-    std::string gnuplot_script(const std::string& png_path) const;
-
 private:
-    std::vector<TimelineRow> rows_;
+    RowSink sink_;
     std::optional<TimelineRow> current_;
     std::vector<std::pair<uint32_t, int32_t>> pending_events_;
     std::optional<int64_t> first_ms_;
 };
 
-// Runs gnuplot on the script; false with `error` set when it cannot be run or fails.
-bool draw_timeline(const Timeline& timeline, const std::string& png_path, std::string& error);
+// The CSV: a header line, then one line per row. Numbers are written in full (as the
+// trace writes them: %.17g, nan, inf), the time as exact seconds from its milliseconds;
+// a value the panel did not show is left empty; events as ID:VALUE separated by spaces.
+std::string timeline_csv_header();
+void append_csv_row(std::string& out, const TimelineRow& row);
+
+// The gnuplot script that draws the rows as a PNG on standard output: its data block
+// first, row by row, then, once every row is in, the commands.
+class TimelinePlot {
+public:
+    // The script's start, up to its data block.
+    static std::string opening();
+    // One row of the data block; what is not a finite number is NaN there, a gap.
+    void append_row(std::string& out, const TimelineRow& row);
+    // The end of the data block and the commands, from what the rows held.
+    std::string closing() const;
+
+private:
+    bool any_rows_ = false;
+    int64_t first_ms_ = 0;
+    int64_t last_ms_ = 0;
+    int64_t previous_ms_ = 0;
+    std::optional<int64_t> shortest_step_ms_;
+    bool any_height_ = false;
+    bool any_speed_ = false;
+    bool any_ref_speed_ = false;
+    bool any_lamp_ = false;
+    bool any_lever_ = false;
+    bool any_seconds_ = false;
+    bool any_events_ = false;
+    double max_seconds_ = 1.0;
+    std::size_t max_events_ = 1;
+};
 
 }  // namespace tarnwick::bench

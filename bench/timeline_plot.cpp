@@ -1,35 +1,42 @@
-// Draws a timeline with gnuplot, run as a separate program on a generated script. The
-// script is kept beside the picture, so the picture can be redrawn or restyled by hand.
-#include <filesystem>
-#include <fstream>
-
-#include "bench/timeline.h"
+// Draws a timeline with gnuplot, run as a separate program: the script goes in on its
+// standard input and the picture comes out on its standard output, so that no file name
+// ever reaches gnuplot's command language.
+#include "bench/timeline_files.h"
 #include "platform/external_tool.h"
 
 namespace tarnwick::bench {
 
-bool draw_timeline(const Timeline& timeline, const std::string& png_path, std::string& error)
+namespace {
+
+constexpr const char* missing_gnuplot = "gnuplot is not installed (tools/install-deps installs gnuplot-nox)";
+
+}  // namespace
+
+bool timeline_drawing_available(std::string& error)
+{
+    if (!find_program("gnuplot")) {
+        error = missing_gnuplot;
+        return false;
+    }
+    return true;
+}
+
+bool draw_timeline(std::FILE* script, std::FILE* picture, std::string& messages, std::string& error)
 {
     const auto gnuplot = find_program("gnuplot");
     if (!gnuplot) {
-        error = "gnuplot not found (tools/install-deps installs gnuplot-nox)";
+        error = missing_gnuplot;
         return false;
     }
-    std::string script_path = std::filesystem::path(png_path).replace_extension(".gp").string();
-    if (script_path == png_path) {
-        script_path += ".gp";
+    // Named as a file, gnuplot reads its input in blocks rather than byte by byte.
+    const ProgramRun run = run_program({*gnuplot, "/dev/stdin"}, script, picture);
+    messages = run.messages;
+    if (!run.exited) {
+        error = "gnuplot did not run: " + run.failure;
+        return false;
     }
-    {
-        std::ofstream script(script_path, std::ios::binary);
-        script << timeline.gnuplot_script(png_path);
-        if (!script) {
-            error = "cannot write " + script_path;
-            return false;
-        }
-    }
-    const auto status = run_program({*gnuplot, script_path});
-    if (!status || *status != 0) {
-        error = "gnuplot failed on " + script_path;
+    if (run.status != 0) {
+        error = "gnuplot failed (exit status " + std::to_string(run.status) + ")";
         return false;
     }
     return true;

@@ -1,12 +1,24 @@
 // The bench built without its media tools (TARNWICK_BENCH_MEDIA off): the timeline's CSV
 // is still written, its picture is not.
-#include "bench/timeline.h"
+#include "bench/timeline_files.h"
 
 namespace tarnwick::bench {
 
-bool draw_timeline(const Timeline&, const std::string&, std::string& error)
+namespace {
+
+constexpr const char* no_pictures = "this bench was built without pictures (TARNWICK_BENCH_MEDIA off)";
+
+}  // namespace
+
+bool timeline_drawing_available(std::string& error)
 {
-    error = "this bench was built without pictures (TARNWICK_BENCH_MEDIA off)";
+    error = no_pictures;
+    return false;
+}
+
+bool draw_timeline(std::FILE*, std::FILE*, std::string&, std::string& error)
+{
+    error = no_pictures;
     return false;
 }
 

@@ -3,8 +3,9 @@
 # top-level build on WIN32 (the 64-bit Windows leg run under wine).
 # The sources of bench/CMakeLists.txt's tarnwick_bench_core, less its POSIX platform layer.
 set(bench_sources)
-foreach(name IN ITEMS host module_records loader script session sound_library trace wall_clock wave
-                      flight_model flight_link timeline timeline_plot_none media_recorder_none)
+foreach(name IN ITEMS host module_records loader output_place script script_file session sound_library trace
+                      wall_clock wave flight_model flight_link timeline timeline_files timeline_plot_none
+                      media_recorder_none)
   list(APPEND bench_sources ${PROJECT_SOURCE_DIR}/bench/${name}.cpp)
 endforeach()
 
@@ -13,6 +14,9 @@ add_executable(tarnwick-bench
   ${PROJECT_SOURCE_DIR}/bench/main.cpp
   ${PROJECT_SOURCE_DIR}/platform/dynamic_module_win32.cpp
   ${PROJECT_SOURCE_DIR}/platform/module_resources_win32.cpp
+  ${PROJECT_SOURCE_DIR}/platform/output_file.cpp
+  ${PROJECT_SOURCE_DIR}/platform/output_file_win32.cpp
+  ${PROJECT_SOURCE_DIR}/platform/standard_streams_win32.cpp
   ${PROJECT_SOURCE_DIR}/platform/time_zone_win32.cpp
   ${PROJECT_SOURCE_DIR}/platform/module_preparation_win32.cpp
   ${PROJECT_SOURCE_DIR}/platform/module_imports_win32.cpp)

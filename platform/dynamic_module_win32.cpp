@@ -6,6 +6,7 @@
 
 #include "platform/dynamic_module.h"
 #include "platform/module_start_hook_win32.h"
+#include "platform/wide_text_win32.h"
 
 namespace tarnwick {
 
@@ -26,30 +27,6 @@ using RegisterDllNotification = LONG(NTAPI*)(ULONG flags, DllNotification callba
 using UnregisterDllNotification = LONG(NTAPI*)(void* cookie);
 
 ModuleStartHook start_hook = nullptr;
-
-std::wstring widen(const std::string& text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
-std::string narrow(const std::wstring& text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), length, nullptr,
-                        nullptr);
-    return result;
-}
 
 std::string last_error_text()
 {

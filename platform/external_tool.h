@@ -1,6 +1,7 @@
-// Running an outside program and making scratch folders, for the bench's media options.
+// Running an outside program for the bench's media options.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,11 +11,16 @@ namespace tarnwick {
 // Where the program `name` would be run from (searched on PATH), or empty.
 std::optional<std::string> find_program(const std::string& name);
 
-// Runs the program with `arguments` (the first is the program), its output thrown away,
-// and waits for it. Its exit status, or empty if it could not be started or was killed.
-std::optional<int> run_program(const std::vector<std::string>& arguments);
+struct ProgramRun {
+    bool exited = false;  // ran and ended by itself
+    int status = 0;       // its exit status, when it exited
+    std::string failure;  // why it did not run or end by itself
+    std::string messages; // what it wrote on its standard error (the first 64 KiB)
+};
 
-// A new, empty folder of this process's own under the system's temporary folder, or empty.
-std::optional<std::string> make_scratch_directory();
+// Runs `arguments[0]` (a path, never searched) with `arguments`, no shell in between,
+// and waits for it. Its standard input reads `input` from the start and its standard
+// output writes into `output` where that stands; null stands for the null device.
+ProgramRun run_program(const std::vector<std::string>& arguments, std::FILE* input, std::FILE* output);
 
 }  // namespace tarnwick

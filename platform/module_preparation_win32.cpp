@@ -1,5 +1,3 @@
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -7,7 +5,6 @@
 
 #include "platform/fssound_bench.h"
 #include "platform/module_preparation_win32.h"
-#include "platform/process_setup.h"
 
 namespace tarnwick {
 
@@ -125,13 +122,6 @@ void prepare_module(void* module_base, const module_imports* const* imports)
     } else {
         std::fputs("tarnwick-bench: FSSound.dll is not the bench's; the sounds are not scripted\n", stderr);
     }
-}
-
-void prepare_process()
-{
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 }  // namespace tarnwick

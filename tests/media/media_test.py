@@ -3,8 +3,9 @@
 
 Flies a scripted launch with a snapshot after chosen frames, then checks that every
 snapshot shows what the trace says the module chose (lamp colour, lever picture, the
-LCD's and the display's texts), and that the sound track holds the click, the warning
-tone and the release noise at the times of their plays.
+LCD's and the display's texts), that the sound track holds the click, the warning
+tone and the release noise at the times of their plays, and that the animated panel,
+laid frame over frame, spans the script and ends on the panel of the last snapshot.
 
 usage: media_test.py BENCH
 """
@@ -40,33 +41,32 @@ def gauge_left(name):
     raise KeyError(name)
 
 
-def read_png(path):
-    """8-bit RGB, non-interlaced PNG as (width, height, rows of bytes)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    at, idat, header = 8, b"", None
+def chunks(data):
+    """The chunks of a PNG file as (type, body)."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at = 8
     while at < len(data):
         (size,) = struct.unpack(">I", data[at:at + 4])
         kind = data[at + 4:at + 8]
         body = data[at + 8:at + 8 + size]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
+        (crc,) = struct.unpack(">I", data[at + 8 + size:at + 12 + size])
+        assert zlib.crc32(kind + body) == crc, kind
+        yield kind, body
         at += 12 + size
-    width, height, depth, colour, _, _, interlace = header
-    assert (depth, colour, interlace) == (8, 2, 0), header
-    raw = zlib.decompress(idat)
-    stride = width * 3
+
+
+def unfilter(raw, width, height, channels=3):
+    """8-bit rows from PNG image data (zlib-compressed, filtered rows)."""
+    raw = zlib.decompress(raw)
+    stride = width * channels
     rows, previous = [], bytearray(stride)
     for y in range(height):
         kind = raw[y * (stride + 1)]
         row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            a = row[i - 3] if i >= 3 else 0
+            a = row[i - channels] if i >= channels else 0
             b = previous[i]
-            c = previous[i - 3] if i >= 3 else 0
+            c = previous[i - channels] if i >= channels else 0
             if kind == 1:
                 row[i] = (row[i] + a) & 0xFF
             elif kind == 2:
@@ -79,7 +79,64 @@ def read_png(path):
                 row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
         rows.append(bytes(row))
         previous = row
-    return width, height, rows
+    return rows
+
+
+def read_png(path):
+    """8-bit RGB, non-interlaced PNG as (width, height, rows of bytes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    idat, header = b"", None
+    for kind, body in chunks(data):
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+    width, height, depth, colour, _, _, interlace = header
+    assert (depth, colour, interlace) == (8, 2, 0), header
+    return width, height, unfilter(idat, width, height)
+
+
+def read_animation(path):
+    """An animated 8-bit RGBA PNG as (width, height, the frame count it declares,
+    [(delay ms, RGB rows of the picture shown)]), each frame laid over the one before as
+    its control says; its pixels are either opaque or fully transparent."""
+    with open(path, "rb") as f:
+        data = f.read()
+    width = height = declared = None
+    frames, canvas, control, data_of_frame = [], None, None, b""
+
+    def finish_frame():
+        w, h, x, y, num, den, dispose, blend = control
+        assert dispose == 0 and blend == (0 if not frames else 1), "frames stay, later ones laid over"
+        assert x + w <= width and y + h <= height, "a frame stays inside the picture"
+        for row_index, row in enumerate(unfilter(data_of_frame, w, h, 4)):
+            line = canvas[y + row_index]
+            for i in range(w):
+                alpha = row[i * 4 + 3]
+                assert alpha in (0, 255)
+                if alpha == 255 or not frames:
+                    line[(x + i) * 3:(x + i + 1) * 3] = row[i * 4:i * 4 + 3]
+        frames.append((num * 1000 // (den or 100), [bytes(line) for line in canvas]))
+
+    for kind, body in chunks(data):
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert (depth, colour) == (8, 6)
+            canvas = [bytearray(width * 3) for _ in range(height)]
+        elif kind == b"acTL":
+            declared = struct.unpack(">I", body[:4])[0]
+        elif kind == b"fcTL":
+            if control is not None:
+                finish_frame()
+            control, data_of_frame = struct.unpack(">IIIIHHBB", body[4:26]), b""
+        elif kind == b"IDAT" and control is not None:
+            data_of_frame += body
+        elif kind == b"fdAT":
+            data_of_frame += body[4:]
+        elif kind == b"IEND":
+            finish_frame()
+    return width, height, declared, frames
 
 
 def pixel(picture, x, y):
@@ -327,31 +384,35 @@ class MediaTest(unittest.TestCase):
             self.assertNotIn("snapshot", run.stdout)
             self.assertFalse(run.stdout.endswith("> frame\n> frame\n"))
 
-    def test_the_animation_is_one_small_animated_png(self):
-        if subprocess.run(["sh", "-c", "command -v apngasm"], capture_output=True).returncode != 0:
-            self.skipTest("apngasm is not installed")
+    def test_the_animation_shows_the_panel_over_the_whole_script(self):
         run = subprocess.run([BENCH, "run", self.script, "--output-dir", os.path.join(self.out, "anim"),
-                              "--animate", "panel.png", "--fps", "10", "--animate-scale", "2"],
+                              "--animate", "panel.png", "--fps", "10"],
                              capture_output=True, text=True, timeout=300)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stdout, self.trace)
-        with open(os.path.join(self.out, "anim", "panel.png"), "rb") as f:
-            data = f.read()
-        self.assertLess(len(data), 3_000_000)
-        at, frames, delays = 8, None, 0
-        while at < len(data):
-            (size,) = struct.unpack(">I", data[at:at + 4])
-            kind = data[at + 4:at + 8]
-            if kind == b"acTL":
-                frames = struct.unpack(">I", data[at + 8:at + 12])[0]
-            elif kind == b"fcTL":
-                num, den = struct.unpack(">HH", data[at + 8 + 20:at + 8 + 24])
-                delays += num * 1000 // (den or 100)
-            at += 12 + size
-        self.assertGreater(frames, 10)
-        # Shown at 10 pictures a second over the whole script.
-        self.assertAlmostEqual(delays, self.times[-1], delta=100)
+        path = os.path.join(self.out, "anim", "panel.png")
+        self.assertLess(os.path.getsize(path), 3_000_000)
+        width, height, declared, frames = read_animation(path)
+        self.assertEqual(declared, len(frames))
+        self.assertGreater(len(frames), 10)
+        # Shown at 10 pictures a second over the whole script, to the picture that covers its end.
+        self.assertEqual(sum(delay for delay, _ in frames), -(-self.times[-1] // 100) * 100)
+        # The script ends still: the last picture is the panel of the last snapshot.
+        last_shot = read_png(os.path.join(self.out, "media", "s10.png"))
+        self.assertEqual((width, height), last_shot[:2])
+        self.assertEqual(frames[-1][1], last_shot[2])
+        # A still panel costs no new frame.
+        self.assertTrue(all(a != b for (_, a), (_, b) in zip(frames, frames[1:])))
 
+    def test_a_scaled_animation_is_smaller_by_the_scale(self):
+        run = subprocess.run([BENCH, "run", self.script, "--output-dir", os.path.join(self.out, "scaled"),
+                              "--animate", "panel.png", "--animate-scale", "2"],
+                             capture_output=True, text=True, timeout=300)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        width, height, _, frames = read_animation(os.path.join(self.out, "scaled", "panel.png"))
+        full_width, full_height = read_png(os.path.join(self.out, "media", "s10.png"))[:2]
+        self.assertEqual((width, height), ((full_width + 1) // 2, (full_height + 1) // 2))
+        self.assertEqual(sum(delay for delay, _ in frames), -(-self.times[-1] // 100) * 100)
 
 if __name__ == "__main__":
     BENCH = os.path.abspath(sys.argv.pop(1))

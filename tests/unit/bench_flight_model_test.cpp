@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -225,6 +226,66 @@ TEST(FlightModel, FrameLengthDoesNotChangeTheFlight)
     FlightModel moved_back = fly({50});
     moved_back.advance(-3000);
     EXPECT_EQ(moved_back.height_m(), even.height_m()) << "a clock moved back flies no time";
+}
+
+// The model's state as its values show it, bit for bit.
+std::vector<double> values(const FlightModel& model)
+{
+    std::vector<double> all;
+    for (const uint32_t token : FlightModel::tokens) {
+        all.push_back(var(model, token));
+    }
+    all.push_back(model.distance_m());
+    return all;
+}
+
+TEST(FlightModel, EveryFlightComesToRestAndThenAnyFrameLengthPassesAtOnce)
+{
+    // Whatever the wind and wherever the cable goes (released early, late, or by the
+    // back release), the glider lands and stops within the hour; after that a frame of
+    // any length changes nothing and costs nothing.
+    for (const double headwind : {-20.0, 0.0, 25.0, 60.0}) {
+        for (const std::optional<double> release_s : {std::optional(4.0), std::optional(20.0), std::optional<double>()}) {
+            SCOPED_TRACE(std::to_string(headwind) + " km/h, release after " + std::to_string(release_s.value_or(-1)));
+            WinchSite site;
+            site.headwind_kmh = headwind;
+            FlightModel model(site);
+            send(model, start_burst);
+            if (release_s) {
+                ASSERT_TRUE(fly_until(model, [&](const FlightModel& m) { return m.time_s() >= *release_s; }));
+                send(model, release_burst);
+            }
+            model.advance(3'600'000);
+            EXPECT_EQ(model.phase(), FlightModel::Phase::landed);
+            EXPECT_DOUBLE_EQ(model.airspeed_kmh(), headwind) << "stopped: the airspeed is the wind";
+            const auto rested = values(model);
+            const double rested_s = model.time_s();
+            model.advance(int64_t{1} << 60);  // a frame of 36 million years
+            EXPECT_EQ(values(model), rested);
+            EXPECT_GT(model.time_s(), rested_s + 1e15);
+        }
+    }
+}
+
+TEST(FlightModel, AFrameThatPassesAtOnceGivesTheBitsOfSmallFrames)
+{
+    for (const bool launched : {false, true}) {
+        SCOPED_TRACE(launched ? "after a launch" : "at rest on the start");
+        FlightModel stepped;
+        FlightModel jumped;
+        for (FlightModel* model : {&stepped, &jumped}) {
+            if (launched) {
+                send(*model, start_burst);
+            }
+        }
+        for (int i = 0; i < 2 * 3600 * 20; ++i) {
+            stepped.advance(50);
+        }
+        jumped.advance(2 * 3600 * 1000);
+        EXPECT_EQ(values(jumped), values(stepped));
+        EXPECT_EQ(jumped.time_s(), stepped.time_s());
+        EXPECT_EQ(jumped.phase(), launched ? FlightModel::Phase::landed : FlightModel::Phase::hooked_at_rest);
+    }
 }
 
 TEST(ModelCommand, WinchWithOptionalHeadwindOrOff)

@@ -2,16 +2,43 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <limits>
+#include <vector>
 
 namespace tarnwick::bench {
 namespace {
 
+// A timeline whose rows are kept here.
+struct Recorded {
+    std::vector<TimelineRow> rows;
+    Timeline timeline{[this](const TimelineRow& row) { rows.push_back(row); }};
+};
+
+std::string csv_of(const std::vector<TimelineRow>& rows)
+{
+    std::string csv = timeline_csv_header();
+    for (const TimelineRow& row : rows) {
+        append_csv_row(csv, row);
+    }
+    return csv;
+}
+
+std::string plot_of(const std::vector<TimelineRow>& rows)
+{
+    TimelinePlot plot;
+    std::string script = TimelinePlot::opening();
+    for (const TimelineRow& row : rows) {
+        plot.append_row(script, row);
+    }
+    return script + plot.closing();
+}
+
 // Three frames of a launch start: the lamp green, a click's start burst between frames,
 // then the lever up and the lamp blinking off.
-Timeline start_of_launch(bool with_display)
+std::vector<TimelineRow> start_of_launch(bool with_display)
 {
-    Timeline timeline;
+    Recorded recorded;
+    Timeline& timeline = recorded.timeline;
     timeline.begin_frame(10'000, 120.0, 120.0 * 256.0, 0.0, 50.0);
     timeline.icon("switch", 0.0);
     timeline.icon("lamp", 3.0);
@@ -42,48 +69,76 @@ Timeline start_of_launch(bool with_display)
         timeline.text("display", 4, 1.0);
     }
     timeline.end_frame();
-    return timeline;
+    return recorded.rows;
 }
 
 TEST(Timeline, CsvHasOneRowPerFrameWithClickEventsOnTheNextFrame)
 {
-    std::ostringstream csv;
-    start_of_launch(true).write_csv(csv);
-    EXPECT_EQ(csv.str(),
+    EXPECT_EQ(csv_of(start_of_launch(true)),
               "time_s,height_m,speed_kmh,ref_speed_kmh,lamp,lever,seconds,events\n"
-              "0.000,0.000,0.000,92.600,3,0,0,\n"
-              "0.050,0.000,18.520,92.600,0,1,0,65694:0 65596:0 65907:0\n"
-              "1.125,32.500,100.008,92.600,1,1,1,65694:-360\n");
+              "0.000,0,0,92.600000000000009,3,0,0,\n"
+              "0.050,0,18.52,92.600000000000009,0,1,0,65694:0 65596:0 65907:0\n"
+              "1.125,32.5,100.00800000000001,92.600000000000009,1,1,1,65694:-360\n");
 }
 
 TEST(Timeline, ValuesThePanelDidNotShowStayEmpty)
 {
-    Timeline timeline;
+    Recorded recorded;
+    Timeline& timeline = recorded.timeline;
     timeline.event(65778, 0);  // before any frame: kept for the first one
     timeline.begin_frame(0, 0.0, 0.0, 0.0, 0.0);
     timeline.icon("setup", 450.0);
     timeline.text("setup", 1, 450.0);
     timeline.end_frame();
     timeline.icon("lamp", 3.0);  // outside a frame: no row to put it on
-    std::ostringstream csv;
-    timeline.write_csv(csv);
-    EXPECT_EQ(csv.str(),
+    EXPECT_EQ(csv_of(recorded.rows),
               "time_s,height_m,speed_kmh,ref_speed_kmh,lamp,lever,seconds,events\n"
-              "0.000,0.000,0.000,0.000,,,,65778:0\n");
+              "0.000,0,0,0,,,,65778:0\n");
+}
+
+TEST(Timeline, NumbersAreWrittenInFullWhateverTheirSize)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    Recorded recorded;
+    Timeline& timeline = recorded.timeline;
+    timeline.begin_frame(5'000, 1e300, 0.0, -1e200, 1.0 / 3.0);
+    timeline.icon("lamp", 2.5);
+    timeline.icon("switch", std::numeric_limits<double>::quiet_NaN());
+    timeline.end_frame();
+    timeline.begin_frame(4'960, -inf, 0.0, inf, 0.0);  // the clock moved back
+    timeline.end_frame();
+    EXPECT_EQ(csv_of(recorded.rows),
+              "time_s,height_m,speed_kmh,ref_speed_kmh,lamp,lever,seconds,events\n"
+              "0.000,1.0000000000000001e+300,-1.8519999999999999e+200,0.61733333333333329,2.5,nan,,\n"
+              "-0.040,-inf,inf,0,,,,\n");
+    // In the plot's data what is not a finite number is a gap; the rest is the same.
+    EXPECT_NE(plot_of(recorded.rows).find("$timeline << EOD\n"
+                                          "0.000 1.0000000000000001e+300 -1.8519999999999999e+200 "
+                                          "0.61733333333333329 16711680 NaN NaN NaN \"\"\n"
+                                          "-0.040 NaN NaN 0 NaN NaN NaN NaN \"\"\nEOD\n"),
+              std::string::npos);
 }
 
 TEST(Timeline, PictureScriptCarriesTheSeriesAndSaysWhatIsMissing)
 {
-    const std::string full = start_of_launch(true).gnuplot_script("out/t'x.png");
-    EXPECT_NE(full.find("set output 'out/t''x.png'"), std::string::npos);
-    // Lamp colours: green, off, yellow.
-    EXPECT_NE(full.find("$lamp << EOD\n0.000 1101312\n0.050 10456675\n1.125 16777059\nEOD\n"), std::string::npos);
-    EXPECT_NE(full.find("0.050 3 \"start\"\n"), std::string::npos);
+    const std::string full = plot_of(start_of_launch(true));
+    // Lamp colours: green, off, yellow; the start burst named at its frame.
+    EXPECT_NE(full.find("$timeline << EOD\n"
+                        "0.000 0 0 92.600000000000009 1101312 0 0 NaN \"\"\n"
+                        "0.050 0 18.52 92.600000000000009 10456675 1 0 3 \"start\"\n"
+                        "1.125 32.5 100.00800000000001 92.600000000000009 16777059 1 1 1 \"\"\nEOD\n"),
+              std::string::npos);
+    EXPECT_EQ(full.find("set output"), std::string::npos) << "the picture goes to standard output";
     EXPECT_EQ(full.find("not on the panel"), std::string::npos);
 
-    const std::string no_display = start_of_launch(false).gnuplot_script("t.png");
+    const std::string no_display = plot_of(start_of_launch(false));
     EXPECT_NE(no_display.find("display not on the panel"), std::string::npos);
-    EXPECT_EQ(no_display.find("$seconds using"), std::string::npos);
+    EXPECT_EQ(no_display.find("using 1:7"), std::string::npos);
+
+    // Without frames every part is an empty plot that says so, not a plot of no data.
+    const std::string empty = plot_of({});
+    EXPECT_EQ(empty.find("plot $timeline"), std::string::npos);
+    EXPECT_NE(empty.find("no frames in the script"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,302 @@
+#!/usr/bin/python3
+"""How a bench run ends, tried as a hostile user would: every failure reported with the
+right exit status, every output file replaced whole or not at all, names kept out of
+the plotting tool's commands, numbers written in full, and time and memory bounded.
+
+    outputs_test.py BENCH
+
+The full-disk cases mount a small tmpfs and need root; without it they are skipped and
+say so.
+"""
+import contextlib
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BENCH = None
+LAUNCH = ["install switch lamp setup display", "model winch", "frame 60 50", "click switch 10 10"]
+MIB = 1024 * 1024
+
+
+def run(args, script=None, cwd=None, stdout=subprocess.PIPE, env=None, timeout=120):
+    """Runs the bench; `script` text goes in on standard input when the script is '-'."""
+    return subprocess.run([BENCH, "run", *args], input=script, stdout=stdout, stderr=subprocess.PIPE,
+                          cwd=cwd, env=env, timeout=timeout)
+
+
+def peak_memory(args, cwd):
+    """Exit status and peak resident memory (bytes) of one bench run and the tools it ran."""
+    child = subprocess.Popen([BENCH, "run", *args], cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(child.pid, 0)
+    child.stderr.close()
+    child.returncode = os.waitstatus_to_exitcode(status)
+    return child.returncode, usage.ru_maxrss * 1024
+
+
+def lines(stderr):
+    return stderr.decode("utf-8", "replace").splitlines()
+
+
+def leftovers(folder, keep):
+    """Files in `folder` other than those named: temporaries left behind."""
+    return sorted(set(os.listdir(folder)) - set(keep))
+
+
+def write_script(folder, text_lines, name="s.tws"):
+    path = pathlib.Path(folder) / name
+    path.write_text("\n".join(text_lines) + "\n")
+    return str(path)
+
+
+@contextlib.contextmanager
+def full_disk(test, size_kib=1024):
+    """A small tmpfs whose free space is then used up; the files put there before
+    `fill()` is called keep their room."""
+    if os.geteuid() != 0:
+        test.skipTest("mounting a small tmpfs for a full disk needs root")
+    folder = tempfile.mkdtemp(prefix="tarnwick-full-")
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size_kib}k", "tmpfs", folder],
+                             capture_output=True)
+    if mounted.returncode != 0:
+        os.rmdir(folder)
+        test.skipTest("cannot mount a tmpfs here: " + mounted.stderr.decode(errors="replace").strip())
+
+    def fill():
+        with contextlib.suppress(OSError), open(os.path.join(folder, "filler"), "wb", buffering=0) as f:
+            while True:
+                f.write(b"\0" * 4096)
+    try:
+        yield folder, fill
+    finally:
+        subprocess.run(["umount", folder], check=False)
+        os.rmdir(folder)
+
+
+class ReadingTheScript(unittest.TestCase):
+    def test_a_script_that_cannot_be_read_is_one_line_with_the_reason_and_exit_1(self):
+        with tempfile.TemporaryDirectory() as folder:
+            cases = [
+                (folder, "Is a directory"),
+                ("/proc/self/mem", "Input/output error"),  # every read of it fails
+                (os.path.join(folder, "missing.tws"), "No such file or directory"),
+            ]
+            for path, reason in cases:
+                result = run([path])
+                self.assertEqual(result.returncode, 1, path)
+                self.assertEqual(lines(result.stderr), [f"tarnwick-bench: cannot read the script {path}: {reason}"])
+                self.assertEqual(result.stdout, b"")
+
+
+class WritingTheTrace(unittest.TestCase):
+    def assert_trace_failed(self, result, reason):
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(f"tarnwick-bench: cannot write the trace to standard output: {reason}", lines(result.stderr))
+
+    def test_a_full_device_or_a_closed_output_is_an_error(self):
+        script = "\n".join(LAUNCH + ["frame 100 50"]) + "\n"
+        with open("/dev/full", "wb") as full:
+            self.assert_trace_failed(run(["-"], script.encode(), stdout=full), "No space left on device")
+        closed = subprocess.run(f"exec '{BENCH}' run - >&-", shell=True, input=script.encode(),
+                                stderr=subprocess.PIPE, timeout=60)
+        self.assert_trace_failed(closed, "Bad file descriptor")
+
+    def test_a_full_disk_is_an_error(self):
+        with full_disk(self, size_kib=64) as (folder, _):
+            script = "\n".join(LAUNCH + ["frame 200 50"]) + "\n"
+            with open(os.path.join(folder, "trace.txt"), "wb") as out:
+                self.assert_trace_failed(run(["-"], script.encode(), stdout=out), "No space left on device")
+
+    def test_a_reader_that_goes_away_is_an_error(self):
+        script = "\n".join(LAUNCH + ["frame 2000 50"]) + "\n"
+        bench = subprocess.Popen([BENCH, "run", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
+        bench.stdin.write(script.encode())
+        bench.stdin.close()
+        bench.stdout.read(100)
+        bench.stdout.close()
+        bench.wait(timeout=60)
+        self.assertEqual(bench.returncode, 1)
+        self.assertIn("cannot write the trace to standard output: Broken pipe", bench.stderr.read().decode())
+
+
+class OutputsWholeOrNotAtAll(unittest.TestCase):
+    OLD = b"the previous file\n"
+
+    def test_each_output_onto_a_full_disk_keeps_the_previous_file(self):
+        script = LAUNCH + ["frame 400 50"]
+        cases = [
+            ("track.wav", ["-", "--sound-track", "track.wav"], script, 1),
+            ("timeline.csv", ["-", "--timeline-csv", "timeline.csv"], script, 1),
+            ("timeline.png", ["-", "--timeline", "timeline.png"], script, 1),
+            ("panel.png", ["-", "--animate", "panel.png"], script, 1),
+            ("shot.png", ["-"], LAUNCH + ["frame 5 50", "snapshot shot.png"], 2),
+        ]
+        for name, args, script_lines, status in cases:
+            with self.subTest(name), full_disk(self, size_kib=256) as (folder, fill):
+                pathlib.Path(folder, name).write_bytes(self.OLD)
+                fill()
+                result = run(args + ["--output-dir", folder], ("\n".join(script_lines) + "\n").encode())
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn("No space left on device", result.stderr.decode())
+                self.assertIn(name, result.stderr.decode())
+                self.assertEqual(pathlib.Path(folder, name).read_bytes(), self.OLD)
+                self.assertEqual(leftovers(folder, [name, "filler"]), [])
+
+    def test_a_run_refused_or_failed_writes_nothing(self):
+        script = LAUNCH + ["frame 20 50"]
+        cases = [
+            (["--fps", "0"], script, 1),                        # refused option
+            (["--module", "no-such-module.so"], script, 1),     # the module is not accepted
+            ([], script + ["frame 1 nonsense"], 2),             # a script error
+        ]
+        for extra, script_lines, status in cases:
+            with self.subTest(extra), tempfile.TemporaryDirectory() as folder:
+                out = os.path.join(folder, "out")
+                os.mkdir(out)
+                names = ["timeline.csv", "timeline.png", "timeline.gp", "panel.png", "track.wav"]
+                for name in names:
+                    pathlib.Path(out, name).write_bytes(self.OLD)
+                result = run(["-", "--output-dir", out, "--timeline-csv", "timeline.csv", "--timeline", "timeline.png",
+                              "--animate", "panel.png", "--sound-track", "track.wav", *extra],
+                             ("\n".join(script_lines) + "\n").encode(), cwd=folder)
+                self.assertEqual(result.returncode, status, result.stderr)
+                for name in names:
+                    self.assertEqual(pathlib.Path(out, name).read_bytes(), self.OLD, name)
+                self.assertEqual(leftovers(out, names), [])
+
+    def test_an_output_that_names_a_folder_is_refused_and_the_folder_stays(self):
+        for option in ["--animate", "--sound-track", "--timeline-csv", "--timeline"]:
+            with self.subTest(option), tempfile.TemporaryDirectory() as folder:
+                target = os.path.join(folder, "empty")
+                os.mkdir(target)
+                result = run(["-", option, target], b"install lamp\nframe 10 50\n")
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(lines(result.stderr), [f"tarnwick-bench: the output {target} is a folder"])
+                self.assertTrue(os.path.isdir(target))
+                self.assertEqual(result.stdout, b"", "nothing ran")
+        with tempfile.TemporaryDirectory() as folder:
+            os.mkdir(os.path.join(folder, "shot"))
+            result = run(["-"], b"install lamp\nframe\nsnapshot shot\n", cwd=folder)
+            self.assertEqual(result.returncode, 2)
+            self.assertIn("-:3: cannot write shot: it is a folder", result.stderr.decode())
+            self.assertTrue(os.path.isdir(os.path.join(folder, "shot")))
+
+    def test_a_run_ended_by_a_signal_leaves_the_previous_file_and_no_temporary(self):
+        with tempfile.TemporaryDirectory() as folder:
+            target = pathlib.Path(folder, "panel.png")
+            target.write_bytes(self.OLD)
+            script = write_script(folder, LAUNCH + ["frame 100000 50"])
+            bench = subprocess.Popen([BENCH, "run", script, "--animate", str(target), "--fps", "100",
+                                      "--sound-track", os.path.join(folder, "track.wav")],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            # Until the animation's temporary file is there.
+            for _ in range(600):
+                if leftovers(folder, ["panel.png", "s.tws"]):
+                    break
+                time.sleep(0.05)
+            self.assertTrue(leftovers(folder, ["panel.png", "s.tws"]), "no temporary file was made")
+            bench.send_signal(signal.SIGTERM)
+            bench.wait(timeout=60)
+            bench.stderr.close()
+            self.assertEqual(bench.returncode, -signal.SIGTERM)
+            self.assertEqual(target.read_bytes(), self.OLD)
+            self.assertEqual(leftovers(folder, ["panel.png", "s.tws"]), [])
+
+
+class NamesAndNumbers(unittest.TestCase):
+    def test_a_file_name_never_reaches_gnuplot_as_a_command(self):
+        with tempfile.TemporaryDirectory() as folder:
+            name = "t\nsystem 'touch PWNED'\nset output 'x.png"
+            result = run(["-", "--timeline", name], b"install lamp\nframe 3 50\n", cwd=folder)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertFalse(os.path.exists(os.path.join(folder, "PWNED")))
+            self.assertEqual(pathlib.Path(folder, name).read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+
+    def test_numbers_are_written_in_full_and_odd_values_still_draw(self):
+        cases = [
+            (["var 73 1e300", "var 61 -1e200"], "1.0000000000000001e+300,-1.8519999999999999e+200,"),
+            (["var 73 nan", "var 61 inf"], "nan,inf,"),
+            (["var 73 -inf"], "-inf,0,"),
+        ]
+        for settings, row in cases:
+            with self.subTest(settings), tempfile.TemporaryDirectory() as folder:
+                script = settings + ["install lamp", "frame 3 50"]
+                result = run(["-", "--timeline", "t.png", "--timeline-csv", "t.csv"],
+                             ("\n".join(script) + "\n").encode(), cwd=folder)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("0.050," + row, pathlib.Path(folder, "t.csv").read_text())
+                self.assertEqual(pathlib.Path(folder, "t.png").read_bytes()[:4], b"\x89PNG")
+
+    def test_a_script_without_frames_gives_an_empty_timeline(self):
+        with tempfile.TemporaryDirectory() as folder:
+            result = run(["-", "--timeline", "t.png", "--timeline-csv", "t.csv"], b"var 60 1\n", cwd=folder)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stderr, b"")
+            self.assertEqual(pathlib.Path(folder, "t.csv").read_text().count("\n"), 1)
+            self.assertEqual(pathlib.Path(folder, "t.png").read_bytes()[:4], b"\x89PNG")
+            self.assertIn("no frames in the script", pathlib.Path(folder, "t.gp").read_text())
+
+    def test_what_gnuplot_says_is_passed_on(self):
+        with tempfile.TemporaryDirectory() as folder:
+            tools = pathlib.Path(folder, "tools")
+            tools.mkdir()
+            fake = tools / "gnuplot"
+            fake.write_text("#!/bin/sh\necho 'line 3: bad things in the script' >&2\nexit 1\n")
+            fake.chmod(0o755)
+            pathlib.Path(folder, "t.png").write_bytes(b"old")
+            env = dict(os.environ, PATH=f"{tools}:{os.environ.get('PATH', '')}")
+            result = run(["-", "--timeline", "t.png"], b"install lamp\nframe 3 50\n", cwd=folder, env=env)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(lines(result.stderr), [
+                "tarnwick-bench: gnuplot: line 3: bad things in the script",
+                "tarnwick-bench: cannot draw the timeline t.png: gnuplot failed (exit status 1)",
+            ])
+            self.assertEqual(pathlib.Path(folder, "t.png").read_bytes(), b"old")
+            self.assertEqual(leftovers(folder, ["t.png", "tools"]), [])
+
+
+class BoundedTimeAndMemory(unittest.TestCase):
+    # A hang shows as a timeout of the run; how fast it is, is the benchmark's business.
+    def test_a_frame_of_years_with_the_model_on_ends(self):
+        for script in (["model winch", "frame 1 1000000000000000"],
+                       LAUNCH + ["frame 1 1000000000000000", "frame 2 50"]):
+            with self.subTest(script[-1]):
+                result = run(["-"], ("\n".join(script) + "\n").encode(), timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_a_lone_click_near_the_end_of_the_longest_track_costs_little_memory(self):
+        with tempfile.TemporaryDirectory() as folder:
+            script = write_script(folder, ["var 60 1", "install switch lamp", "frame", "wait 899000",
+                                           "click switch 10 10", "frame 1 40", "wait 5000"])
+            status, peak = peak_memory([script, "--sound-track", "track.wav"], folder)
+            self.assertEqual(status, 0)
+            self.assertLess(peak, 64 * MIB)
+            # It still spans the whole quarter of an hour.
+            self.assertEqual(os.path.getsize(os.path.join(folder, "track.wav")), 44 + 15 * 60 * 44100 * 4)
+
+    def test_ten_thousand_frames_with_every_media_option_stay_within_128_mib(self):
+        with tempfile.TemporaryDirectory() as folder:
+            script = write_script(folder, LAUNCH + ["frame 9940 50"])
+            status, peak = peak_memory([script, "--animate", "panel.png", "--fps", "100", "--sound-track", "track.wav",
+                                        "--timeline", "t.png", "--timeline-csv", "t.csv"], folder)
+            self.assertEqual(status, 0)
+            self.assertLess(peak, 128 * MIB)
+            self.assertEqual(leftovers(folder, ["s.tws", "panel.png", "track.wav", "t.png", "t.gp", "t.csv"]), [])
+
+    def test_the_recording_limit_is_mentioned_only_when_recording(self):
+        script = b"install lamp\nframe 2 600000\n"
+        with tempfile.TemporaryDirectory() as folder:
+            plain = run(["-"], script, cwd=folder)
+            self.assertEqual((plain.returncode, plain.stderr), (0, b""))
+            recorded = run(["-", "--sound-track", "t.wav"], script, cwd=folder)
+            self.assertEqual(lines(recorded.stderr), ["tarnwick-bench: the recording stops at 15 minutes"])
+
+
+if __name__ == "__main__":
+    BENCH = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
