@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "module/host_interface.h"
-#include "platform/module_imports.h"
+#include "bench/os/module_imports.h"
 
 namespace {
 

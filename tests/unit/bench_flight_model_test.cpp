@@ -1,5 +1,5 @@
-#include "bench/flight_model.h"
-#include "bench/script.h"
+#include "bench/model/flight_model.h"
+#include "bench/core/script.h"
 
 #include <gtest/gtest.h>
 

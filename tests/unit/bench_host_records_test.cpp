@@ -6,7 +6,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "bench/host.h"
+#include "bench/core/host.h"
 
 namespace tarnwick::bench {
 namespace {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "tests/unit/byte_builder.h"
-#include "bench/image.h"
-#include "bench/panel_renderer.h"
-#include "bench/png_writer.h"
-#include "bench/sound_track.h"
-#include "bench/text_renderer.h"
-#include "bench/wave.h"
+#include "bench/media/image.h"
+#include "bench/media/panel_renderer.h"
+#include "bench/media/png_writer.h"
+#include "bench/media/sound_track.h"
+#include "bench/media/text_renderer.h"
+#include "bench/core/wave.h"
 
 namespace tarnwick::bench {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "bench/wave.h"
-#include "platform/dynamic_module.h"
-#include "platform/module_resources.h"
+#include "bench/core/wave.h"
+#include "bench/os/dynamic_module.h"
+#include "bench/os/module_resources.h"
 
 namespace tarnwick {
 namespace {

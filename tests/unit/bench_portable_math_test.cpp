@@ -1,4 +1,4 @@
-#include "bench/portable_math.h"
+#include "bench/model/portable_math.h"
 
 #include <gtest/gtest.h>
 

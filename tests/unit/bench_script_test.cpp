@@ -4,8 +4,8 @@
 #include <limits>
 #include <sstream>
 
-#include "bench/script.h"
-#include "bench/wall_clock.h"
+#include "bench/core/script.h"
+#include "bench/core/wall_clock.h"
 
 namespace tarnwick::bench {
 namespace {

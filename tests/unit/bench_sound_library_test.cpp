@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "bench/sound_library.h"
+#include "bench/core/sound_library.h"
 
 namespace tarnwick::bench {
 namespace {

@@ -1,4 +1,4 @@
-#include "bench/timeline.h"
+#include "bench/model/timeline.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <sstream>
 
-#include "bench/trace.h"
+#include "bench/core/trace.h"
 
 namespace tarnwick::bench {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/unit/byte_builder.h"
-#include "bench/wave.h"
+#include "bench/core/wave.h"
 
 namespace tarnwick::bench {
 namespace {

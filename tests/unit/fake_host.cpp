@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/module_imports.h"
+#include "bench/os/module_imports.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "module/host_interface.h"
-#include "platform/module_imports.h"
+#include "bench/os/module_imports.h"
 
 class FakeHost {
 public:

@@ -1,0 +1,486 @@
+#include "bench/core/host.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+#include <unordered_set>
+
+#include "bench/core/loader.h"
+
+namespace tarnwick::bench {
+
+namespace {
+
+Host* current_host = nullptr;
+
+// The PANELS functions: plain functions in the host's calling convention. The
+// element-list services differ only in the name they are traced under.
+constexpr char query_name[] = "query";
+constexpr char install_name[] = "install";
+constexpr char initialize_name[] = "initialize";
+constexpr char update_name[] = "update";
+constexpr char generate_name[] = "generate";
+constexpr char plot_name[] = "plot";
+constexpr char erase_name[] = "erase";
+constexpr char kill_name[] = "kill";
+
+template <const char* Name>
+void FSAPI element_list_service(ELEMENT_HEADER* element)
+{
+    if (Host* host = Host::current()) {
+        host->element_service(Name, element, std::nullopt);
+    }
+}
+
+template <const char* Name>
+void FSAPI element_list_value_service(ELEMENT_HEADER* element, int32_t value)
+{
+    if (Host* host = Host::current()) {
+        host->element_service(Name, element, value);
+    }
+}
+
+int32_t FSAPI trigger_key_event(uint32_t event_id, int32_t value)
+{
+    Host* host = Host::current();
+    return host != nullptr ? host->trigger_key_event(event_id, value) : 0;
+}
+
+void FSAPI lookup_var(MODULE_VAR* var)
+{
+    if (Host* host = Host::current()) {
+        host->lookup_var(var);
+    }
+}
+
+// The entry at this byte offset of the table (at 32 bits) is none of the module's
+// business. Such entries take no arguments here: a conforming module never calls them.
+template <uint32_t Offset>
+void FSAPI unexpected_service(void)
+{
+    if (Host* host = Host::current()) {
+        host->unexpected_service(Offset);
+    }
+}
+
+// The unused entries after the opening block start at byte 24 at 32 bits.
+template <std::size_t... Index>
+void fill_unused(PANEL_SERVICE (&entries)[sizeof...(Index)], std::index_sequence<Index...>)
+{
+    ((entries[Index] = unexpected_service<24 + 4 * Index>), ...);
+}
+
+PANELS make_panel_services()
+{
+    PANELS table{
+        .module_init = unexpected_service<4>,
+        .module_deinit = unexpected_service<8>,
+        .element_list_query = element_list_service<query_name>,
+        .element_list_install = element_list_value_service<install_name>,
+        .element_list_initialize = element_list_service<initialize_name>,
+        .element_list_update = element_list_service<update_name>,
+        .element_list_generate = element_list_value_service<generate_name>,
+        .element_list_plot = element_list_service<plot_name>,
+        .element_list_erase = element_list_service<erase_name>,
+        .element_list_kill = element_list_service<kill_name>,
+        .mouse_list_install = unexpected_service<128>,
+        .mouse_list_register = unexpected_service<132>,
+        .mouse_list_unregister = unexpected_service<136>,
+        .panel_window_toggle = unexpected_service<140>,
+        .trigger_key_event = trigger_key_event,
+        .register_var_by_name = unexpected_service<148>,
+        .initialize_var = unexpected_service<152>,
+        .initialize_var_by_name = unexpected_service<156>,
+        .lookup_var = lookup_var,
+    };
+    fill_unused(table.unused_services, std::make_index_sequence<std::size(table.unused_services)>());
+    return table;
+}
+
+PANELS panel_services = make_panel_services();
+
+// Behind each text buffer; a callback that writes past its buffer changes them.
+constexpr std::size_t guard_size = 16;
+constexpr char guard_byte = static_cast<char>(0xA5);
+
+// A bound on the walks over module records, against lists that loop or never end.
+constexpr std::size_t max_records = 4096;
+
+bool holds(const PIXBOX& box, int32_t x, int32_t y)
+{
+    const int64_t left = box.x;
+    const int64_t top = box.y;
+    return left <= x && x < left + box.width && top <= y && y < top + box.height;
+}
+
+// The text in a buffer of `capacity` bytes: up to its first zero, or all of it.
+std::string_view text_of(const std::vector<char>& buffer, std::size_t capacity)
+{
+    const char* end = static_cast<const char*>(std::memchr(buffer.data(), '\0', capacity));
+    return std::string_view(buffer.data(), end != nullptr ? static_cast<std::size_t>(end - buffer.data()) : capacity);
+}
+
+bool is_whole_gauge(const PIXBOX& box)
+{
+    return box.x == 0 && box.y == 0 && box.width == 0 && box.height == 0;
+}
+
+void add_tree(ELEMENT_HEADER* const* list, std::vector<ELEMENT_HEADER*>& out,
+              std::unordered_set<const ELEMENT_HEADER*>& seen)
+{
+    if (list == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; list[i] != nullptr && out.size() < max_records; ++i) {
+        ELEMENT_HEADER* element = list[i];
+        if (!seen.insert(element).second) {
+            continue;
+        }
+        out.push_back(element);
+        add_tree(element->next_element, out, seen);
+    }
+}
+
+Host& host_of(void* context)
+{
+    return *static_cast<Host*>(context);
+}
+
+module_imports host_imports(Host* host)
+{
+    return module_imports{
+        .context = host,
+        .utc_now = [](void* context, int64_t* seconds, int64_t* nanoseconds) {
+            const auto now = host_of(context).wall_clock().reading();
+            *seconds = now.seconds;
+            *nanoseconds = now.nanoseconds;
+            return true;
+        },
+        .sound_load = [](void* context, uint32_t* handle, uint32_t resource_id, uintptr_t module_handle) {
+            return host_of(context).sound_library().load(handle, resource_id, module_handle);
+        },
+        .sound_play = [](void* context, uint32_t handle, int32_t flags) {
+            return host_of(context).sound_library().play(handle, flags);
+        },
+        .sound_set_volume = [](void* context, uint32_t handle, int32_t volume) {
+            return host_of(context).sound_library().set_volume(handle, volume);
+        },
+        .sound_free = [](void* context, uint32_t* handle) { return host_of(context).sound_library().free(handle); },
+    };
+}
+
+}  // namespace
+
+std::vector<ELEMENT_HEADER*> element_tree(const GAUGEHDR* header)
+{
+    std::vector<ELEMENT_HEADER*> elements;
+    std::unordered_set<const ELEMENT_HEADER*> seen;
+    if (header != nullptr) {
+        add_tree(header->elements_list, elements, seen);
+    }
+    return elements;
+}
+
+Host::Host(Trace& trace, WallClock& clock, SoundLibrary& sounds, bool trace_services)
+    : trace_(trace),
+      clock_(clock),
+      sounds_(sounds),
+      trace_services_(trace_services),
+      imports_(host_imports(this)),
+      previous_imports_(register_module_imports(&imports_)),
+      previous_(current_host)
+{
+    current_host = this;
+}
+
+Host::~Host()
+{
+    current_host = previous_;
+    register_module_imports(previous_imports_);
+}
+
+Host* Host::current()
+{
+    return current_host;
+}
+
+PANELS* Host::services()
+{
+    return &panel_services;
+}
+
+double Host::var(uint32_t token) const
+{
+    const auto found = vars_.find(token);
+    return found == vars_.end() ? 0.0 : found->second;
+}
+
+std::vector<Host::Instance>::iterator Host::first_instance(const GAUGEHDR* header)
+{
+    return std::find_if(panel_.begin(), panel_.end(),
+                        [header](const Instance& instance) { return instance.header == header; });
+}
+
+bool Host::on_panel(const GAUGEHDR* header) const
+{
+    return std::any_of(panel_.begin(), panel_.end(),
+                       [header](const Instance& instance) { return instance.header == header; });
+}
+
+void Host::install(GAUGEHDR* header)
+{
+    Instance instance{header, gauge_name(header), element_tree(header), {}};
+    for (ELEMENT_HEADER* element : instance.tree) {
+        instance.elements.push_back(Element{element, {}, std::nullopt});
+    }
+    records_.add_gauge(header, instance.tree);
+    panel_.push_back(std::move(instance));
+    const auto position = static_cast<int32_t>(panel_.size());
+    run_callback(header, PANEL_SERVICE_PRE_INSTALL, 0);
+    run_routine(header, Routine::install, position);
+    run_callback(header, PANEL_SERVICE_POST_INSTALL, resource_handle_);
+    run_callback(header, PANEL_SERVICE_PRE_INITIALIZE, 0);
+    run_routine(header, Routine::initialize, 0);
+    run_callback(header, PANEL_SERVICE_POST_INITIALIZE, 0);
+    records_.verify();
+}
+
+void Host::remove(GAUGEHDR* header)
+{
+    run_callback(header, PANEL_SERVICE_PRE_KILL, 0);
+    run_routine(header, Routine::kill, 0);
+    run_callback(header, PANEL_SERVICE_POST_KILL, 0);
+    panel_.erase(first_instance(header));
+    records_.verify();
+}
+
+void Host::frame()
+{
+    ++frames_;
+    for (HostObserver* observer : observers_) {
+        observer->frame_begins();
+    }
+    for (Instance& instance : panel_) {
+        GAUGEHDR* header = instance.header;
+        records_.write_host_fields(header, instance.tree, frames_);
+        run_callback(header, PANEL_SERVICE_PRE_UPDATE, 0);
+        run_routine(header, Routine::update, 0);
+        update_elements(instance);
+        run_callback(header, PANEL_SERVICE_POST_UPDATE, 0);
+        run_callback(header, PANEL_SERVICE_PRE_DRAW, 0);
+        run_routine(header, Routine::draw, 0);
+        run_callback(header, PANEL_SERVICE_POST_DRAW, 0);
+    }
+    records_.verify();
+    for (HostObserver* observer : observers_) {
+        observer->frame_ends();
+    }
+}
+
+void Host::update_elements(Instance& instance)
+{
+    std::size_t string_number = 0;
+    for (Element& element : instance.elements) {
+        if (element.record->element_type == ELEMENT_TYPE_ICON) {
+            update_icon(instance, element);
+        } else if (element.record->element_type == ELEMENT_TYPE_STRING) {
+            update_text(instance, element, ++string_number);
+        }
+    }
+}
+
+void Host::update_icon(Instance& instance, Element& element)
+{
+    auto* icon = reinterpret_cast<ELEMENT_ICON*>(element.record);
+    icon->source_var.var_value = var(icon->source_var.id);
+    if (icon->update_cb == nullptr) {
+        return;
+    }
+    const double value = icon->update_cb(icon);
+    element.icon_value = value;
+    // The picture the host now shows, as the host would note it.
+    icon->cur_icon = value >= 0.0 && value < static_cast<double>(icon->num_icons) ? static_cast<uint32_t>(value) : 0;
+    trace_.icon(instance.name, value);
+    for (HostObserver* observer : observers_) {
+        observer->icon(instance.name, value);
+    }
+}
+
+void Host::update_text(Instance& instance, Element& element, std::size_t number)
+{
+    auto* text = reinterpret_cast<ELEMENT_STRING*>(element.record);
+    const std::size_t capacity = std::size_t{text->max_string_length} + 1;
+    std::vector<char>& buffer = element.text;
+    if (buffer.empty()) {
+        buffer.assign(capacity + guard_size, guard_byte);
+        buffer[0] = '\0';
+    }
+    text->string = buffer.data();
+    text->source_var[0].var_value = var(text->source_var[0].id);
+    if (text->update_cb == nullptr) {
+        return;
+    }
+    const double value = text->update_cb(text);
+    trace_.text(instance.name, number, text_of(buffer, capacity), value);
+    for (HostObserver* observer : observers_) {
+        observer->text(instance.name, number, value);
+    }
+    const auto guards = buffer.begin() + static_cast<std::ptrdiff_t>(capacity);
+    if (std::any_of(guards, buffer.end(), [](char c) { return c != guard_byte; })) {
+        trace_.overflow(instance.name, number);
+        std::fill(guards, buffer.end(), guard_byte);
+    }
+}
+
+std::vector<GaugePicture> Host::pictures() const
+{
+    std::vector<GaugePicture> pictures;
+    for (const Instance& instance : panel_) {
+        GaugePicture picture{instance.header, {}, {}};
+        for (const Element& element : instance.elements) {
+            if (element.icon_value) {
+                picture.icon_values[element.record] = *element.icon_value;
+            }
+            if (!element.text.empty()) {
+                const auto* text = reinterpret_cast<const ELEMENT_STRING*>(element.record);
+                picture.texts[element.record] = std::string(text_of(element.text, std::size_t{text->max_string_length} + 1));
+            }
+        }
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+void Host::click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags)
+{
+    const MOUSERECT* areas = header->mouse_rect;
+    if (areas == nullptr) {
+        return;
+    }
+    // The boxes of the parents the walk is inside; a child must lie in the innermost.
+    std::vector<PIXBOX> parents;
+    for (std::size_t i = 0; i < max_records && areas[i].rect_type != MOUSE_RECT_EOL; ++i) {
+        const MOUSERECT& area = areas[i];
+        if (area.rect_type == MOUSE_RECT_PARENT) {
+            parents.push_back(area.relative_box);
+        } else if (area.rect_type == MOUSE_RECT_END_PARENT) {
+            if (!parents.empty()) {
+                parents.pop_back();
+            }
+        } else if (area.rect_type == MOUSE_RECT_CHILD) {
+            const bool in_parent = parents.empty() || is_whole_gauge(parents.back()) || holds(parents.back(), x, y);
+            if (!in_parent || !holds(area.relative_box, x, y)) {
+                continue;
+            }
+            if ((area.mouse_flags & flags) != 0 && area.mouse_function != nullptr) {
+                PIXPOINT point{x, y};
+                const uint32_t result = area.mouse_function(&point, flags);
+                trace_.mouse(gauge_name(header), i + 1, flags, result);
+                records_.verify();
+            }
+            return;
+        }
+    }
+}
+
+void Host::call(GAUGEHDR* header, Routine routine, int32_t value)
+{
+    run_routine(header, routine, value);
+    records_.verify();
+}
+
+void Host::callback(GAUGEHDR* header, int32_t service, uintptr_t extra)
+{
+    run_callback(header, service, extra);
+    records_.verify();
+}
+
+void Host::run_routine(GAUGEHDR* header, Routine routine, int32_t value)
+{
+    switch (routine) {
+    case Routine::query:
+        if (header->query_routine != nullptr) {
+            header->query_routine();
+        }
+        break;
+    case Routine::install:
+        if (header->install_routine != nullptr) {
+            header->install_routine(value);
+        }
+        break;
+    case Routine::initialize:
+        if (header->initialize_routine != nullptr) {
+            header->initialize_routine();
+        }
+        break;
+    case Routine::update:
+        if (header->update_routine != nullptr) {
+            header->update_routine();
+        }
+        break;
+    case Routine::generate:
+        if (header->generate_routine != nullptr) {
+            header->generate_routine(value);
+        }
+        break;
+    case Routine::draw:
+        if (header->draw_routine != nullptr) {
+            header->draw_routine();
+        }
+        break;
+    case Routine::kill:
+        if (header->kill_routine != nullptr) {
+            header->kill_routine();
+        }
+        break;
+    }
+}
+
+void Host::run_callback(GAUGEHDR* header, int32_t service, uintptr_t extra)
+{
+    if (header->gauge_callback != nullptr) {
+        header->gauge_callback(header, service, extra);
+    }
+}
+
+void Host::element_service(std::string_view routine, ELEMENT_HEADER* element, std::optional<int32_t> value)
+{
+    if (!trace_services_) {
+        return;
+    }
+    const GAUGEHDR* header = element != nullptr ? element->gauge_header : nullptr;
+    const auto elements = element_tree(header);
+    const auto found = std::find(elements.begin(), elements.end(), element);
+    // 0: the element is not in the tree of the gauge it names.
+    const std::size_t index = found != elements.end() ? static_cast<std::size_t>(found - elements.begin()) + 1 : 0;
+    trace_.service(routine, gauge_name(header), index, value);
+}
+
+int32_t Host::trigger_key_event(uint32_t event_id, int32_t value)
+{
+    trace_.event(event_id, value);
+    for (HostObserver* observer : observers_) {
+        observer->key_event(event_id, value);
+    }
+    return 1;
+}
+
+void Host::lookup_var(MODULE_VAR* var)
+{
+    if (var == nullptr) {
+        return;
+    }
+    var->var_ptr = host_stamp_pointer(frames_);
+    var->var_type = host_stamp(frames_);
+    var->var_old = var->var_value;
+    var->var_value = this->var(var->id);
+    trace_.read(var->id);
+}
+
+void Host::unexpected_service(uint32_t offset)
+{
+    trace_.unexpected_service(offset);
+}
+
+}  // namespace tarnwick::bench

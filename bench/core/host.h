@@ -1,0 +1,118 @@
+// The panel: the gauges on it, frames, clicks, and the host services the module calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "bench/core/gauge_picture.h"
+#include "bench/core/host_observer.h"
+#include "bench/core/module_records.h"
+#include "bench/core/script.h"
+#include "bench/core/sound_library.h"
+#include "bench/core/trace.h"
+#include "bench/core/wall_clock.h"
+#include "module/host_interface.h"
+#include "bench/os/module_imports.h"
+
+namespace tarnwick::bench {
+
+class Host {
+public:
+    Host(Trace& trace, WallClock& clock, SoundLibrary& sounds, bool trace_services);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The host the module's calls reach: the one constructed last and still alive. The
+    // module calls its services with no context, so they find the host here; its clock
+    // and sound library are registered as the module's imports.
+    static Host* current();
+
+    // The service table to hand the module: the services the module may call at their
+    // places, and in every other entry a stub that traces the call as unexpected.
+    static PANELS* services();
+
+    // The module's resource handle, given with service 3.
+    void set_resource_handle(uintptr_t handle) { resource_handle_ = handle; }
+    uintptr_t resource_handle() const { return resource_handle_; }
+
+    void set_var(uint32_t token, double value) { vars_[token] = value; }
+    double var(uint32_t token) const;
+
+    bool on_panel(const GAUGEHDR* header) const;
+    // Each call into the module below ends with a check of the module's records; a
+    // faulty record throws RecordError.
+    void install(GAUGEHDR* header);
+    // Takes the first instance of the gauge off the panel; it must be there.
+    void remove(GAUGEHDR* header);
+    void frame();
+    // A mouse event on the first instance of the gauge; it must be on the panel.
+    void click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags);
+    void call(GAUGEHDR* header, Routine routine, int32_t value);
+    void callback(GAUGEHDR* header, int32_t service, uintptr_t extra);
+    // The gauges on the panel in order, with what their callbacks last chose.
+    std::vector<GaugePicture> pictures() const;
+
+    // Observers hear of frames, pictures, texts and key events, in the order they are added.
+    void add_observer(HostObserver* observer) { observers_.push_back(observer); }
+
+    WallClock& wall_clock() { return clock_; }
+    SoundLibrary& sound_library() { return sounds_; }
+
+    // The services of the PANELS table.
+    void element_service(std::string_view routine, ELEMENT_HEADER* element, std::optional<int32_t> value);
+    int32_t trigger_key_event(uint32_t event_id, int32_t value);
+    void lookup_var(MODULE_VAR* var);
+    // A call to an entry of the table at this byte offset (at 32 bits) that the module
+    // has no business calling.
+    void unexpected_service(uint32_t offset);
+
+private:
+    struct Element {
+        ELEMENT_HEADER* record;
+        // A string element's text buffer with its guard bytes behind it.
+        std::vector<char> text;
+        // What an icon's callback last returned, once it has been called.
+        std::optional<double> icon_value;
+    };
+    struct Instance {
+        GAUGEHDR* header;
+        std::string_view name;
+        // The element tree in update order, walked once at installation.
+        std::vector<ELEMENT_HEADER*> tree;
+        std::vector<Element> elements;
+    };
+
+    void run_routine(GAUGEHDR* header, Routine routine, int32_t value);
+    void run_callback(GAUGEHDR* header, int32_t service, uintptr_t extra);
+    void update_elements(Instance& instance);
+    void update_icon(Instance& instance, Element& element);
+    void update_text(Instance& instance, Element& element, std::size_t number);
+    std::vector<Instance>::iterator first_instance(const GAUGEHDR* header);
+
+    Trace& trace_;
+    WallClock& clock_;
+    SoundLibrary& sounds_;
+    bool trace_services_;
+    uintptr_t resource_handle_ = 0;
+    std::unordered_map<uint32_t, double> vars_;
+    std::vector<Instance> panel_;
+    std::vector<HostObserver*> observers_;
+    // The clock and sound library the module reaches, registered while this host lives.
+    module_imports imports_;
+    const module_imports* previous_imports_;
+    ModuleRecords records_;
+    uint64_t frames_ = 0;
+    Host* previous_;
+};
+
+// The gauge's elements in update order: each element, then its next list, depth first.
+std::vector<ELEMENT_HEADER*> element_tree(const GAUGEHDR* header);
+
+}  // namespace tarnwick::bench

@@ -1,0 +1,43 @@
+// Loading the module the way the host does: by its two exported records.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "module/host_interface.h"
+#include "bench/os/dynamic_module.h"
+
+namespace tarnwick::bench {
+
+// The module could not be loaded or is not a gauge module; the run stops.
+class LoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class LoadedModule {
+public:
+    // Loads the file (its load-time initialisation runs now) and hands it `services`
+    // through ImportTable. Throws LoadError.
+    LoadedModule(const std::string& path, PANELS* services);
+
+    const GAUGESLINKAGE& linkage() const { return *linkage_; }
+    uintptr_t resource_handle() const { return file_.resource_handle(); }
+    // The gauge table of Linkage, up to its first null.
+    const std::vector<GAUGEHDR*>& gauges() const { return gauges_; }
+    // The first header of the gauge table with this name, or null.
+    GAUGEHDR* find_gauge(std::string_view name) const;
+
+private:
+    DynamicModule file_;
+    GAUGESLINKAGE* linkage_ = nullptr;
+    std::vector<GAUGEHDR*> gauges_;
+};
+
+// The gauge's name as its header gives it; empty if it has none.
+std::string_view gauge_name(const GAUGEHDR* header);
+
+}  // namespace tarnwick::bench

@@ -1,0 +1,251 @@
+#include "bench/core/module_records.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+
+#include "bench/core/loader.h"
+
+namespace tarnwick::bench {
+
+namespace {
+
+using Span = ModuleRecords::Span;
+
+#define HOST_FIELD(record, field) Span{offsetof(record, field), sizeof(static_cast<record*>(nullptr)->field)}
+#define HOST_VAR_FIELDS(record, var)                                                          \
+    HOST_FIELD(record, var.var_ptr), HOST_FIELD(record, var.var_type), HOST_FIELD(record, var.var_value), \
+        HOST_FIELD(record, var.var_old)
+
+std::vector<Span> header_spans(std::vector<Span> element_spans)
+{
+    element_spans.push_back(HOST_FIELD(ELEMENT_HEADER, previous_position));
+    element_spans.push_back(HOST_FIELD(ELEMENT_HEADER, ofs));
+    element_spans.push_back(HOST_FIELD(ELEMENT_HEADER, previous_element));
+    return element_spans;
+}
+
+// The fields the host writes in each record kind.
+std::vector<Span> host_spans(const ELEMENT_HEADER* element)
+{
+    switch (element->element_type) {
+    case ELEMENT_TYPE_STATIC_IMAGE:
+        return header_spans({{sizeof(ELEMENT_HEADER), sizeof(ELEMENT_STATIC_IMAGE) - sizeof(ELEMENT_HEADER)}});
+    case ELEMENT_TYPE_ICON:
+        return header_spans({HOST_VAR_FIELDS(ELEMENT_ICON, source_var), HOST_FIELD(ELEMENT_ICON, switch_count),
+                             HOST_FIELD(ELEMENT_ICON, cur_icon), HOST_FIELD(ELEMENT_ICON, dst_icon),
+                             HOST_FIELD(ELEMENT_ICON, picon_data), HOST_FIELD(ELEMENT_ICON, save_buffer)});
+    case ELEMENT_TYPE_STRING:
+        return header_spans({HOST_VAR_FIELDS(ELEMENT_STRING, source_var[0]),
+                             HOST_VAR_FIELDS(ELEMENT_STRING, source_var[1]),
+                             HOST_VAR_FIELDS(ELEMENT_STRING, source_var[2]), HOST_FIELD(ELEMENT_STRING, save_var),
+                             HOST_FIELD(ELEMENT_STRING, string), HOST_FIELD(ELEMENT_STRING, string_old),
+                             HOST_FIELD(ELEMENT_STRING, string_data), HOST_FIELD(ELEMENT_STRING, save_buffer),
+                             HOST_FIELD(ELEMENT_STRING, drawing), HOST_FIELD(ELEMENT_STRING, char_width),
+                             HOST_FIELD(ELEMENT_STRING, selection_start), HOST_FIELD(ELEMENT_STRING, selection_end),
+                             HOST_FIELD(ELEMENT_STRING, save_global_seq), HOST_FIELD(ELEMENT_STRING, use_user_color),
+                             HOST_FIELD(ELEMENT_STRING, user_color)});
+    default:
+        return header_spans({});
+    }
+}
+
+const std::vector<Span> gauge_header_spans = {
+    HOST_FIELD(GAUGEHDR, x_adjust),  HOST_FIELD(GAUGEHDR, y_adjust), HOST_FIELD(GAUGEHDR, position),
+    HOST_FIELD(GAUGEHDR, parameters), HOST_FIELD(GAUGEHDR, size),    HOST_FIELD(GAUGEHDR, user_area),
+    HOST_FIELD(GAUGEHDR, flags),
+};
+
+const std::vector<Span> mouse_rect_spans = {HOST_FIELD(MOUSERECT, api_data)};
+
+#undef HOST_VAR_FIELDS
+#undef HOST_FIELD
+
+// The complement of the host's spans within a record of `size` bytes.
+std::vector<Span> module_spans(std::size_t size, std::vector<Span> host)
+{
+    std::sort(host.begin(), host.end(), [](const Span& a, const Span& b) { return a.offset < b.offset; });
+    std::vector<Span> spans;
+    std::size_t at = 0;
+    for (const Span& span : host) {
+        if (span.offset > at) {
+            spans.push_back({at, span.offset - at});
+        }
+        at = std::max(at, span.offset + span.size);
+    }
+    if (at < size) {
+        spans.push_back({at, size - at});
+    }
+    return spans;
+}
+
+// The mouse list up to and including its end-of-list row.
+std::size_t mouse_rows(const MOUSERECT* rows)
+{
+    constexpr std::size_t max_rows = 4096;
+    std::size_t count = 0;
+    while (count < max_rows && rows[count].rect_type != MOUSE_RECT_EOL) {
+        ++count;
+    }
+    return count + 1;
+}
+
+// Fills every entry of an array field. Through the record's bytes: inside a packed
+// record a double or (at 64 bits) a pointer may lie off its natural alignment.
+template <class Record, class T>
+void fill(Record* record, std::size_t offset, std::size_t count, T value)
+{
+    auto* at = reinterpret_cast<std::byte*>(record) + offset;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(at + i * sizeof value, &value, sizeof value);
+    }
+}
+
+void set_var(MODULE_VAR& var, uint64_t frame)
+{
+    var.var_ptr = host_stamp_pointer(frame);
+    var.var_type = host_stamp(frame);
+    var.var_old = var.var_value;
+}
+
+}  // namespace
+
+uint32_t host_stamp(uint64_t frame)
+{
+    return 0x7A5E0000u | static_cast<uint32_t>(frame & 0xFFFFu);
+}
+
+void* host_stamp_pointer(uint64_t frame)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(host_stamp(frame)));
+}
+
+std::size_t element_record_size(const ELEMENT_HEADER* element)
+{
+    switch (element->element_type) {
+    case ELEMENT_TYPE_STATIC_IMAGE:
+        return sizeof(ELEMENT_STATIC_IMAGE);
+    case ELEMENT_TYPE_ICON:
+        return sizeof(ELEMENT_ICON);
+    case ELEMENT_TYPE_STRING:
+        return sizeof(ELEMENT_STRING);
+    default:
+        return sizeof(ELEMENT_HEADER);
+    }
+}
+
+void ModuleRecords::add(const void* address, std::size_t size, std::string name, std::vector<Span> host)
+{
+    const auto* begin = static_cast<const std::byte*>(address);
+    for (const Record& record : records_) {
+        if (record.address == begin && record.size == size) {
+            return;  // the same record, reached once more
+        }
+        if (begin < record.address + record.size && record.address < begin + size) {
+            throw RecordError("the module's records " + record.name + " and " + name +
+                              " overlap: a record is smaller than the host reads it");
+        }
+    }
+    Record record{begin, size, std::move(name), module_spans(size, std::move(host)), {}};
+    for (const Span& span : record.module_spans) {
+        record.module_bytes.insert(record.module_bytes.end(), begin + span.offset, begin + span.offset + span.size);
+    }
+    records_.push_back(std::move(record));
+}
+
+void ModuleRecords::add_gauge(GAUGEHDR* header, const std::vector<ELEMENT_HEADER*>& elements)
+{
+    const std::string gauge(gauge_name(header));
+    add(header, sizeof(GAUGEHDR), "\"" + gauge + "\" header", gauge_header_spans);
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        add(elements[i], element_record_size(elements[i]),
+            "\"" + gauge + "\" element " + std::to_string(i + 1), host_spans(elements[i]));
+    }
+    if (header->mouse_rect != nullptr) {
+        const std::size_t rows = mouse_rows(header->mouse_rect);
+        for (std::size_t i = 0; i < rows; ++i) {
+            add(&header->mouse_rect[i], sizeof(MOUSERECT), "\"" + gauge + "\" mouse row " + std::to_string(i + 1),
+                mouse_rect_spans);
+        }
+    }
+}
+
+void ModuleRecords::write_host_fields(GAUGEHDR* header, const std::vector<ELEMENT_HEADER*>& elements,
+                                      uint64_t frame)
+{
+    const uint32_t stamp = host_stamp(frame);
+    void* const pointer = host_stamp_pointer(frame);
+    header->x_adjust = 1.0f;
+    header->y_adjust = 1.0f;
+    header->position = PIXPOINT{static_cast<int32_t>(stamp), static_cast<int32_t>(stamp)};
+    header->parameters = static_cast<char*>(pointer);
+    header->size = PIXPOINT{static_cast<int32_t>(stamp), static_cast<int32_t>(stamp)};
+    fill(header, offsetof(GAUGEHDR, user_area), std::size(header->user_area), static_cast<double>(stamp));
+    header->flags = stamp;
+    if (header->mouse_rect != nullptr) {
+        const std::size_t rows = mouse_rows(header->mouse_rect);
+        for (std::size_t i = 0; i < rows; ++i) {
+            header->mouse_rect[i].api_data = pointer;
+        }
+    }
+
+    ELEMENT_HEADER* previous = nullptr;
+    for (ELEMENT_HEADER* element : elements) {
+        element->previous_position = element->position;
+        element->ofs = PIXPOINT{static_cast<int32_t>(stamp), static_cast<int32_t>(stamp)};
+        element->previous_element = previous;
+        previous = element;
+        if (element->element_type == ELEMENT_TYPE_STATIC_IMAGE) {
+            auto* image = reinterpret_cast<ELEMENT_STATIC_IMAGE*>(element);
+            fill(image, offsetof(ELEMENT_STATIC_IMAGE, image_data), std::size(image->image_data), pointer);
+            image->save_buffer = pointer;
+            image->device_context = pointer;
+            image->bitmap = pointer;
+            image->reserved[0] = stamp;
+            image->reserved[1] = stamp;
+        } else if (element->element_type == ELEMENT_TYPE_ICON) {
+            auto* icon = reinterpret_cast<ELEMENT_ICON*>(element);
+            set_var(icon->source_var, frame);
+            icon->switch_count = stamp;
+            icon->dst_icon = icon->cur_icon;
+            icon->picon_data = pointer;
+            icon->save_buffer = pointer;
+        } else if (element->element_type == ELEMENT_TYPE_STRING) {
+            auto* text = reinterpret_cast<ELEMENT_STRING*>(element);
+            for (std::size_t i = 0; i < 3; ++i) {
+                set_var(text->source_var[i], frame);
+                fill(text, offsetof(ELEMENT_STRING, save_var) + i * sizeof(double), 1, text->source_var[i].var_value);
+            }
+            text->string_old = static_cast<char*>(pointer);
+            text->string_data = pointer;
+            text->save_buffer = pointer;
+            fill(text, offsetof(ELEMENT_STRING, drawing), std::size(text->drawing), pointer);
+            text->char_width = static_cast<uint16_t>(stamp);
+            text->selection_start = 0;
+            text->selection_end = 0;
+            text->save_global_seq = stamp;
+            text->use_user_color = 0;
+            text->user_color = stamp;
+        }
+    }
+}
+
+void ModuleRecords::verify() const
+{
+    for (const Record& record : records_) {
+        std::size_t at = 0;
+        for (const Span& span : record.module_spans) {
+            const std::byte* now = record.address + span.offset;
+            const std::byte* was = record.module_bytes.data() + at;
+            if (std::memcmp(now, was, span.size) != 0) {
+                const auto changed = std::mismatch(now, now + span.size, was).first - record.address;
+                throw RecordError("the module's record " + record.name + " changed at byte " +
+                                  std::to_string(changed) + ", which only the module may set");
+            }
+            at += span.size;
+        }
+    }
+}
+
+}  // namespace tarnwick::bench

@@ -1,0 +1,68 @@
+// One run of a script against the module: the commands in order, with their trace.
+#pragma once
+
+#include <iostream>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "bench/model/flight_link.h"
+#include "bench/core/host.h"
+#include "bench/core/loader.h"
+#include "bench/media/media_recorder.h"
+#include "bench/core/output_place.h"
+#include "bench/core/script.h"
+#include "bench/core/sound_library.h"
+#include "bench/model/timeline_files.h"
+#include "bench/core/trace.h"
+#include "bench/core/wall_clock.h"
+
+namespace tarnwick::bench {
+
+struct SessionOptions {
+    std::string module_path;
+    bool trace_services = false;
+    MediaOptions media;
+    std::string timeline_png;  // empty: no timeline picture
+    std::string timeline_csv;  // empty: no timeline CSV
+};
+
+enum ExitStatus { exit_ok = 0, exit_failure = 1, exit_script_error = 2 };
+
+class Session {
+public:
+    // The trace goes to `trace_out`, named `trace_name` in messages; warnings of the
+    // pictures and sound go to `messages`.
+    Session(const SessionOptions& options, std::FILE* trace_out, std::string trace_name,
+            std::ostream& messages = std::cerr);
+
+    // Checks the options, runs the whole script, and, when all of it ran, puts the run's
+    // files in place. Every failure is reported on `errors`; the result is the program's
+    // exit status. Nothing is written when the options or the module are refused, and a
+    // run that fails leaves the files it would have written as they were.
+    int run(std::istream& script, const std::string& script_name, std::ostream& errors);
+
+private:
+    bool outputs_ready(std::ostream& errors);
+    int run_script(std::istream& script, const std::string& script_name, std::ostream& errors);
+    bool finish_outputs(std::ostream& errors);
+    void run_line(const std::vector<std::string>& words);
+    void ensure_loaded();
+    GAUGEHDR* gauge(const std::string& name) const;
+    GAUGEHDR* gauge_on_panel(const std::string& name) const;
+
+    SessionOptions options_;
+    OutputPlace place_;
+    Trace trace_;
+    WallClock clock_;
+    SoundLibrary sounds_;
+    Host host_;
+    std::unique_ptr<LoadedModule> module_;
+    ModelLink model_;
+    std::unique_ptr<TimelineFiles> timeline_files_;
+    std::unique_ptr<TimelineLink> timeline_;
+    MediaRecorder media_;
+};
+
+}  // namespace tarnwick::bench

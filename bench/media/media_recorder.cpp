@@ -1,0 +1,228 @@
+#include "bench/media/media_recorder.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "bench/media/animation.h"
+#include "bench/core/output_place.h"
+#include "bench/media/panel_renderer.h"
+#include "bench/media/png_writer.h"
+#include "bench/media/sound_track.h"
+#include "bench/media/text_renderer.h"
+#include "bench/core/wave.h"
+#include "bench/os/module_resources.h"
+
+#ifndef TARNWICK_SEGMENT_FONT
+#define TARNWICK_SEGMENT_FONT ""
+#endif
+
+namespace tarnwick::bench {
+
+namespace {
+
+// A recording longer than this is cut: a script that moves the clock by days should not
+// fill the disk with silence.
+constexpr int64_t longest_recording_ms = 15 * 60 * 1000;
+
+std::optional<std::span<const std::byte>> module_resource(uintptr_t handle, uint32_t id, const char* type)
+{
+    if (handle == 0) {
+        return std::nullopt;
+    }
+    return find_module_resource(handle, id, type);
+}
+
+std::string hex_id(uint32_t id)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", id);
+    return text;
+}
+
+}  // namespace
+
+class MediaRecorder::Impl {
+public:
+    Impl(const MediaOptions& options, Panel panel, std::ostream& messages)
+        : options_(options),
+          place_(options.output_dir),
+          panel_(std::move(panel)),
+          messages_(messages),
+          text_(TARNWICK_SEGMENT_FONT),
+          renderer_([this](uint32_t id) { return module_resource(panel_.resource_handle(), id, "#2"); },
+                    text_.ok() ? &text_ : nullptr),
+          track_(longest_recording_ms)
+    {
+        if (!options_.animation.empty()) {
+            animation_.emplace(place_, options_.animation, options_.animation_scale, PanelLayout{}.canvas);
+        }
+    }
+
+    std::string output_path(const std::string& file) const { return place_.path_of(file); }
+
+    std::vector<std::string> outputs() const
+    {
+        std::vector<std::string> paths;
+        for (const std::string* file : {&options_.animation, &options_.sound_track}) {
+            if (!file->empty()) {
+                paths.push_back(output_path(*file));
+            }
+        }
+        return paths;
+    }
+
+    bool ready()
+    {
+        if (options_.frames_per_second < 1 || options_.frames_per_second > 100) {
+            messages_ << "tarnwick-bench: --fps must be 1 to 100\n";
+            return false;
+        }
+        if (options_.animation_scale < 1 || options_.animation_scale > 16) {
+            messages_ << "tarnwick-bench: --animate-scale must be 1 to 16\n";
+            return false;
+        }
+        return true;
+    }
+
+    bool recording() const { return animation_.has_value() || !options_.sound_track.empty(); }
+
+    const Image& render()
+    {
+        if (!text_.ok() && !font_warned_) {
+            font_warned_ = true;
+            messages_ << "tarnwick-bench: no seven-segment font (Debian package fonts-dseg): texts are left out\n";
+        }
+        const Image& picture = renderer_.render(panel_.gauges());
+        for (const uint32_t id : renderer_.take_missing()) {
+            messages_ << "tarnwick-bench: the module has no readable bitmap " << hex_id(id) << '\n';
+        }
+        return picture;
+    }
+
+    bool snapshot(const std::string& file, std::string& error)
+    {
+        OutputFile out;
+        return place_.open(file, out, error) && write_png(out, render(), error) && out.commit(error);
+    }
+
+    // The time of sample k of the animation, in ms from the start.
+    int64_t sample_ms(int64_t k) const { return k * 1000 / options_.frames_per_second; }
+
+    void time_passed(int64_t ms)
+    {
+        if (ms <= 0) {
+            return;
+        }
+        const int64_t from = elapsed_ms_;
+        elapsed_ms_ = std::min(elapsed_ms_ + ms, longest_recording_ms);
+        cut_ = cut_ || from + ms > longest_recording_ms;
+        if (!animation_ || animation_failed_) {
+            return;
+        }
+        // The samples that fall in [from, elapsed) show the panel as it stands now: it
+        // changes only in frames and installs, never while the clock moves.
+        int64_t last = next_sample_;
+        while (sample_ms(last) < elapsed_ms_) {
+            ++last;
+        }
+        if (last == next_sample_) {
+            return;
+        }
+        std::string error;
+        if (!animation_->show(render(), sample_ms(last) - sample_ms(next_sample_), error)) {
+            report_animation(error);
+        }
+        next_sample_ = last;
+    }
+
+    void report_animation(const std::string& error)
+    {
+        messages_ << "tarnwick-bench: cannot write the animation " << shown_name(output_path(options_.animation))
+                  << ": " << error << '\n';
+        animation_failed_ = true;
+        animation_->discard();
+    }
+
+    void sound_played(uint32_t handle, uint32_t resource_id, int32_t volume)
+    {
+        if (options_.sound_track.empty()) {
+            return;
+        }
+        const auto file = module_resource(panel_.resource_handle(), resource_id, "SOUND");
+        const auto sound = file ? parse_wave(*file) : std::nullopt;
+        if (!sound || !track_.play(handle, *sound, volume, elapsed_ms_)) {
+            if (unplayable_.insert(resource_id).second) {
+                messages_ << "tarnwick-bench: sound track: the module's sound " << hex_id(resource_id)
+                          << " cannot be read\n";
+            }
+        }
+    }
+
+    bool finish()
+    {
+        if (cut_ && recording()) {
+            messages_ << "tarnwick-bench: the recording stops at " << longest_recording_ms / 60000 << " minutes\n";
+        }
+        bool ok = !animation_failed_;
+        std::string error;
+        if (animation_ && !animation_failed_ && !animation_->finish(error)) {
+            report_animation(error);
+            ok = false;
+        }
+        if (!options_.sound_track.empty()) {
+            track_.extend_to(elapsed_ms_);
+            OutputFile out;
+            if (!place_.open(options_.sound_track, out, error) || !track_.write(out, error) || !out.commit(error)) {
+                messages_ << "tarnwick-bench: cannot write the sound track "
+                          << shown_name(output_path(options_.sound_track)) << ": " << error << '\n';
+                ok = false;
+            }
+        }
+        return ok;
+    }
+
+    void discard()
+    {
+        if (animation_) {
+            animation_->discard();
+        }
+    }
+
+private:
+    MediaOptions options_;
+    OutputPlace place_;
+    Panel panel_;
+    std::ostream& messages_;
+    TextRenderer text_;
+    PanelRenderer renderer_;
+    SoundTrack track_;
+    std::optional<Animation> animation_;
+    bool animation_failed_ = false;
+    bool font_warned_ = false;
+    bool cut_ = false;
+    int64_t elapsed_ms_ = 0;
+    int64_t next_sample_ = 0;
+    std::set<uint32_t> unplayable_;
+};
+
+MediaRecorder::MediaRecorder(const MediaOptions& options, Panel panel, std::ostream& messages)
+    : impl_(std::make_unique<Impl>(options, std::move(panel), messages))
+{
+}
+
+MediaRecorder::~MediaRecorder() = default;
+
+bool MediaRecorder::ready() { return impl_->ready(); }
+std::vector<std::string> MediaRecorder::outputs() const { return impl_->outputs(); }
+std::string MediaRecorder::output_path(const std::string& file) const { return impl_->output_path(file); }
+bool MediaRecorder::snapshot(const std::string& file, std::string& error) { return impl_->snapshot(file, error); }
+void MediaRecorder::time_passed(int64_t ms) { impl_->time_passed(ms); }
+void MediaRecorder::sound_played(uint32_t handle, uint32_t resource_id, int32_t volume)
+{
+    impl_->sound_played(handle, resource_id, volume);
+}
+bool MediaRecorder::finish() { return impl_->finish(); }
+void MediaRecorder::discard() { impl_->discard(); }
+
+}  // namespace tarnwick::bench

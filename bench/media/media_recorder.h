@@ -1,0 +1,64 @@
+// The bench's pictures and sound: `snapshot` pictures of the panel, and, when asked for,
+// an animated picture and a sound track of the whole script. None of it writes a trace
+// line, so a trace is the same with and without them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "bench/core/gauge_picture.h"
+
+namespace tarnwick::bench {
+
+struct MediaOptions {
+    // Relative output files (snapshots, animation, sound track) are taken from here;
+    // empty: the current folder. Made when the first file is written.
+    std::string output_dir;
+    std::string animation;    // empty: none
+    int32_t frames_per_second = 10;
+    int32_t animation_scale = 1;  // each side divided by this
+    std::string sound_track;  // empty: none
+};
+
+class MediaRecorder {
+public:
+    struct Panel {
+        std::function<std::vector<GaugePicture>()> gauges;  // in panel order
+        std::function<uintptr_t()> resource_handle;         // 0 before the module is loaded
+    };
+
+    // `messages` takes warnings (a missing font or bitmap) and errors.
+    MediaRecorder(const MediaOptions& options, Panel panel, std::ostream& messages);
+    ~MediaRecorder();
+    MediaRecorder(const MediaRecorder&) = delete;
+    MediaRecorder& operator=(const MediaRecorder&) = delete;
+
+    // Checks the options before the script runs: false (with a message) if one cannot work.
+    bool ready();
+    // The files the run writes at its end (animation, sound track), as paths.
+    std::vector<std::string> outputs() const;
+    // Draws the panel into a PNG file. False with `error` set to the reason if it could
+    // not be written; the file then stays as it was.
+    bool snapshot(const std::string& file, std::string& error);
+    // The path a script's file name stands for.
+    std::string output_path(const std::string& file) const;
+    // The script moved the wall clock forward by `ms` (moves back add no time).
+    void time_passed(int64_t ms);
+    // The sound library started the sound under `handle` at `volume`.
+    void sound_played(uint32_t handle, uint32_t resource_id, int32_t volume);
+    // Writes the animation and sound track. False (with a message) if one of them could
+    // not be written whole; that file then stays as it was.
+    bool finish();
+    // The run failed: the animation and sound track are not written.
+    void discard();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarnwick::bench

@@ -1,0 +1,137 @@
+#include "bench/media/text_renderer.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <vector>
+
+#include "module/host_interface.h"
+
+namespace tarnwick::bench {
+
+namespace {
+
+FT_Library as_library(void* library) { return static_cast<FT_Library>(library); }
+FT_Face as_face(void* face) { return static_cast<FT_Face>(face); }
+
+// How much of the box a digit may fill: room above and below, as on an instrument.
+constexpr double height_share = 0.72;
+constexpr double width_share = 0.94;
+
+int64_t pixels(FT_Pos value_26_6) { return (value_26_6 + 32) >> 6; }
+
+}  // namespace
+
+TextRenderer::TextRenderer(const std::string& font_path)
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        error_ = "cannot start FreeType";
+        return;
+    }
+    library_ = library;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, font_path.c_str(), 0, &face) != 0) {
+        error_ = "cannot read the font " + font_path;
+        return;
+    }
+    face_ = face;
+}
+
+TextRenderer::~TextRenderer()
+{
+    if (face_ != nullptr) {
+        FT_Done_Face(as_face(face_));
+    }
+    if (library_ != nullptr) {
+        FT_Done_FreeType(as_library(library_));
+    }
+}
+
+TextRenderer::Metrics TextRenderer::measure(uint32_t pixel_size)
+{
+    FT_Face face = as_face(face_);
+    Metrics metrics;
+    if (FT_Set_Pixel_Sizes(face, 0, pixel_size) != 0 || FT_Load_Char(face, '8', FT_LOAD_DEFAULT) != 0) {
+        return metrics;
+    }
+    metrics.digit_height = pixels(face->glyph->metrics.height);
+    metrics.digit_advance = pixels(face->glyph->advance.x);
+    return metrics;
+}
+
+uint32_t TextRenderer::size_for(const TextBox& box, std::size_t max_chars)
+{
+    const auto key = std::make_tuple(box.width, box.height, max_chars);
+    if (const auto found = sizes_.find(key); found != sizes_.end()) {
+        return found->second;
+    }
+    const double tallest = static_cast<double>(box.height) * height_share;
+    const double widest = static_cast<double>(box.width) * width_share;
+    const auto chars = static_cast<int64_t>(std::max<std::size_t>(max_chars, 1));
+    uint32_t chosen = 1;
+    // Sizes grow monotonically in both measures, so the first that overflows ends it.
+    for (uint32_t size = 1; size <= 1024; ++size) {
+        const Metrics metrics = measure(size);
+        if (static_cast<double>(metrics.digit_height) > tallest ||
+            static_cast<double>(metrics.digit_advance * chars) > widest) {
+            break;
+        }
+        chosen = size;
+    }
+    sizes_[key] = chosen;
+    return chosen;
+}
+
+void TextRenderer::draw(Image& image, const TextBox& box, std::string_view text, std::size_t max_chars, Rgb colour,
+                        uint32_t draw_text_flags)
+{
+    if (!ok() || text.empty() || box.width <= 0 || box.height <= 0) {
+        return;
+    }
+    FT_Face face = as_face(face_);
+    const uint32_t size = size_for(box, max_chars);
+    const Metrics metrics = measure(size);
+
+    // Each byte is a character of its own (the module writes plain ASCII figures).
+    std::vector<FT_UInt> glyphs;
+    int64_t advance = 0;
+    for (const char c : text) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<unsigned char>(c));
+        glyphs.push_back(glyph);
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0) {
+            advance += pixels(face->glyph->advance.x);
+        }
+    }
+    // Centred down on the digits' ink rather than the font's line height: figures are
+    // all these elements show, and they should sit in the middle of the window.
+    int64_t pen_x = (draw_text_flags & DT_CENTER) != 0 ? box.x + (box.width - advance) / 2 : box.x;
+    const int64_t baseline = (draw_text_flags & DT_VCENTER) != 0
+                                 ? box.y + (box.height - metrics.digit_height) / 2 + metrics.digit_height
+                                 : box.y + pixels(face->size->metrics.ascender);
+
+    for (const FT_UInt glyph : glyphs) {
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0 || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+            continue;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        const int64_t left = pen_x + slot->bitmap_left;
+        const int64_t top = baseline - slot->bitmap_top;
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+            for (unsigned column = 0; column < bitmap.width; ++column) {
+                const int64_t x = left + column;
+                const int64_t y = top + row;
+                const bool inside = x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+                const uint8_t coverage = bitmap.buffer[static_cast<std::ptrdiff_t>(row) * bitmap.pitch + column];
+                if (inside && coverage != 0 && image.contains(x, y)) {
+                    image.blend(static_cast<int32_t>(x), static_cast<int32_t>(y), colour, coverage);
+                }
+            }
+        }
+        pen_x += pixels(slot->advance.x);
+    }
+}
+
+}  // namespace tarnwick::bench

@@ -1,0 +1,48 @@
+#include "bench/model/flight_link.h"
+
+namespace tarnwick::bench {
+
+void ModelLink::start(const WinchSite& site)
+{
+    model_.emplace(site);
+    pinned_.clear();
+    copy_variables();
+}
+
+void ModelLink::pin(uint32_t token)
+{
+    if (model_) {
+        pinned_.insert(token);
+    }
+}
+
+void ModelLink::before_frame(int64_t ms)
+{
+    if (model_) {
+        model_->advance(ms);
+        copy_variables();
+    }
+}
+
+void ModelLink::key_event(uint32_t id, int32_t value)
+{
+    if (model_) {
+        model_->key_event(id, value);
+    }
+}
+
+void ModelLink::copy_variables()
+{
+    for (const uint32_t token : FlightModel::tokens) {
+        if (pinned_.count(token) == 0) {
+            host_.set_var(token, *model_->value(token));
+        }
+    }
+}
+
+void TimelineLink::frame_begins()
+{
+    timeline_.begin_frame(host_.wall_clock().now_ms(), host_.var(73), host_.var(2), host_.var(61), host_.var(343));
+}
+
+}  // namespace tarnwick::bench

@@ -1,0 +1,331 @@
+#include "bench/model/timeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "bench/core/trace.h"
+
+namespace tarnwick::bench {
+
+namespace {
+
+constexpr double kmh_per_knot = 1.852;
+
+// Seconds from whole milliseconds, exactly: 3 decimals.
+void append_seconds(std::string& out, int64_t ms)
+{
+    const uint64_t magnitude = ms < 0 ? 0 - static_cast<uint64_t>(ms) : static_cast<uint64_t>(ms);
+    if (ms < 0) {
+        out += '-';
+    }
+    out += std::to_string(magnitude / 1000);
+    const auto fraction = static_cast<unsigned>(magnitude % 1000);
+    out += '.';
+    out += static_cast<char>('0' + fraction / 100);
+    out += static_cast<char>('0' + fraction / 10 % 10);
+    out += static_cast<char>('0' + fraction % 10);
+}
+
+// A number for gnuplot: in full, and NaN (a gap) for what is not finite.
+void append_plot_number(std::string& out, double value)
+{
+    if (std::isfinite(value)) {
+        append_double(out, value);
+    } else {
+        out += "NaN";
+    }
+}
+
+void append_optional(std::string& out, const std::optional<double>& value, bool plot)
+{
+    if (value) {
+        plot ? append_plot_number(out, *value) : append_double(out, *value);
+    } else if (plot) {
+        out += "NaN";
+    }
+}
+
+bool has_event(const TimelineRow& row, uint32_t id)
+{
+    return std::any_of(row.events.begin(), row.events.end(), [&](const auto& e) { return e.first == id; });
+}
+
+// The launch's named bursts, by the events that only they send together.
+std::string burst_name(const TimelineRow& row)
+{
+    if (has_event(row, 66531) && has_event(row, 65596)) {
+        return "abort";
+    }
+    if (has_event(row, 65596)) {
+        return "start";
+    }
+    if (has_event(row, 66531)) {
+        return "release";
+    }
+    if (has_event(row, 65778) && has_event(row, 65604)) {
+        return "end pair";
+    }
+    return {};
+}
+
+// The lamp's glass colours as 0xRRGGBB: off (pale olive), yellow, red, green.
+int lamp_colour(double state)
+{
+    const double whole = std::trunc(state);
+    if (whole == 1.0) {
+        return 0xFFFF63;
+    }
+    if (whole == 2.0) {
+        return 0xFF0000;
+    }
+    if (whole == 3.0) {
+        return 0x10CE00;
+    }
+    return 0x9F8E63;
+}
+
+}  // namespace
+
+void Timeline::begin_frame(int64_t wall_ms, double altitude_m, double ground_x256, double speed_kn,
+                           double ref_speed_kn)
+{
+    if (!first_ms_) {
+        first_ms_ = wall_ms;
+    }
+    TimelineRow row;
+    row.time_ms = wall_ms - *first_ms_;
+    row.height_m = altitude_m - ground_x256 / 256.0;
+    row.speed_kmh = speed_kn * kmh_per_knot;
+    row.ref_speed_kmh = ref_speed_kn * kmh_per_knot;
+    row.events = std::move(pending_events_);
+    pending_events_.clear();
+    current_ = std::move(row);
+}
+
+void Timeline::icon(std::string_view gauge, double value)
+{
+    if (!current_) {
+        return;
+    }
+    if (gauge == "lamp" && !current_->lamp) {
+        current_->lamp = value;
+    } else if (gauge == "switch" && !current_->lever) {
+        current_->lever = value;
+    }
+}
+
+void Timeline::text(std::string_view gauge, std::size_t index, double value)
+{
+    if (current_ && gauge == "display" && index == 4 && !current_->seconds) {
+        current_->seconds = value;
+    }
+}
+
+void Timeline::event(uint32_t id, int32_t value)
+{
+    (current_ ? current_->events : pending_events_).emplace_back(id, value);
+}
+
+void Timeline::end_frame()
+{
+    if (current_) {
+        sink_(*current_);
+        current_.reset();
+    }
+}
+
+std::string timeline_csv_header()
+{
+    return "time_s,height_m,speed_kmh,ref_speed_kmh,lamp,lever,seconds,events\n";
+}
+
+void append_csv_row(std::string& out, const TimelineRow& row)
+{
+    append_seconds(out, row.time_ms);
+    for (const double value : {row.height_m, row.speed_kmh, row.ref_speed_kmh}) {
+        out += ',';
+        append_double(out, value);
+    }
+    for (const auto* value : {&row.lamp, &row.lever, &row.seconds}) {
+        out += ',';
+        append_optional(out, *value, false);
+    }
+    out += ',';
+    for (std::size_t i = 0; i < row.events.size(); ++i) {
+        if (i > 0) {
+            out += ' ';
+        }
+        out += std::to_string(row.events[i].first);
+        out += ':';
+        out += std::to_string(row.events[i].second);
+    }
+    out += '\n';
+}
+
+std::string TimelinePlot::opening()
+{
+    return "# The timeline of a bench run, drawn as a PNG on standard output:\n"
+           "#   gnuplot THIS_FILE > PICTURE.png\n"
+           "# Columns: time (s), height (m), speed, reference speed (km/h), lamp colour,\n"
+           "# lever, second counter, key events, the burst's name; NaN where nothing was shown.\n"
+           "$timeline << EOD\n";
+}
+
+void TimelinePlot::append_row(std::string& out, const TimelineRow& row)
+{
+    if (!any_rows_) {
+        first_ms_ = row.time_ms;
+        last_ms_ = row.time_ms;
+    } else if (row.time_ms > previous_ms_) {
+        const int64_t step = row.time_ms - previous_ms_;
+        shortest_step_ms_ = std::min(shortest_step_ms_.value_or(step), step);
+    }
+    any_rows_ = true;
+    first_ms_ = std::min(first_ms_, row.time_ms);
+    last_ms_ = std::max(last_ms_, row.time_ms);
+    previous_ms_ = row.time_ms;
+    any_height_ = any_height_ || std::isfinite(row.height_m);
+    any_speed_ = any_speed_ || std::isfinite(row.speed_kmh);
+    any_ref_speed_ = any_ref_speed_ || std::isfinite(row.ref_speed_kmh);
+    any_lamp_ = any_lamp_ || row.lamp.has_value();
+    any_lever_ = any_lever_ || (row.lever && std::isfinite(*row.lever));
+    any_seconds_ = any_seconds_ || (row.seconds && std::isfinite(*row.seconds));
+    any_events_ = any_events_ || !row.events.empty();
+    if (row.seconds && std::isfinite(*row.seconds)) {
+        max_seconds_ = std::max(max_seconds_, *row.seconds);
+    }
+    max_events_ = std::max(max_events_, row.events.size());
+
+    append_seconds(out, row.time_ms);
+    for (const double value : {row.height_m, row.speed_kmh, row.ref_speed_kmh}) {
+        out += ' ';
+        append_plot_number(out, value);
+    }
+    out += ' ';
+    if (row.lamp) {
+        out += std::to_string(lamp_colour(*row.lamp));
+    } else {
+        out += "NaN";
+    }
+    out += ' ';
+    append_optional(out, row.lever, true);
+    out += ' ';
+    append_optional(out, row.seconds, true);
+    out += ' ';
+    if (row.events.empty()) {
+        out += "NaN \"\"\n";
+    } else {
+        out += std::to_string(row.events.size());
+        out += " \"";
+        out += burst_name(row);
+        out += "\"\n";
+    }
+}
+
+namespace {
+
+// A plot of the given clauses, or an empty one that says why.
+void plot(std::ostringstream& gp, const std::vector<std::string>& clauses, const char* empty_label)
+{
+    if (clauses.empty()) {
+        gp << "set label 9 '" << empty_label << "' at graph 0.5, 0.5 center\nplot NaN notitle\nunset label 9\n";
+        return;
+    }
+    gp << "plot ";
+    for (std::size_t i = 0; i < clauses.size(); ++i) {
+        gp << (i ? ", \\\n     " : "") << clauses[i];
+    }
+    gp << '\n';
+}
+
+std::string seconds_text(int64_t ms)
+{
+    std::string text;
+    append_seconds(text, ms);
+    return text;
+}
+
+}  // namespace
+
+std::string TimelinePlot::closing() const
+{
+    std::ostringstream gp;
+    gp << "EOD\n";
+    // The time axis spans the rows, at least a second from the first frame.
+    const int64_t from_ms = std::min<int64_t>(any_rows_ ? first_ms_ : 0, 0);
+    const int64_t to_ms = std::max(any_rows_ ? last_ms_ : 0, from_ms + 1000);
+    const char* no_rows = "no frames in the script";
+    gp << "set terminal pngcairo size 1200,900 font 'DejaVu Sans,10'\n"
+       << "set multiplot title 'Winch launch on the bench' font ',13'\n"
+       << "set lmargin at screen 0.08\nset rmargin at screen 0.90\n"
+       << "set xrange [" << seconds_text(from_ms) << ':' << seconds_text(to_ms) << "]\n"
+       << "set grid xtics\nset format x ''\n"
+       << "set style fill solid 1.0 noborder\n";
+
+    gp << "# Height and speeds\n"
+       << "set tmargin at screen 0.93\nset bmargin at screen 0.50\n"
+       << "set ylabel 'height above the start (m)'\nset y2label 'speed (km/h)'\n"
+       << "set ytics nomirror\nset y2tics\n"
+       << (any_height_ ? "set yrange [0:*]\n" : "set yrange [0:1]\n")
+       << (any_speed_ || any_ref_speed_ ? "set y2range [0:*]\n" : "set y2range [0:1]\n")
+       << "set key top left box opaque\n";
+    std::vector<std::string> flight;
+    if (any_height_) {
+        flight.push_back("$timeline using 1:2 with lines lw 2 lc rgb '#1f4e9c' title 'height above the start (m)'");
+    }
+    if (any_speed_) {
+        flight.push_back("$timeline using 1:3 axes x1y2 with lines lw 1.5 lc rgb '#d1495b' title 'speed (km/h)'");
+    }
+    if (any_ref_speed_) {
+        flight.push_back(
+            "$timeline using 1:4 axes x1y2 with lines dt 2 lc rgb '#333333' title 'reference speed (km/h)'");
+    }
+    plot(gp, flight, any_rows_ ? "no finite heights or speeds" : no_rows);
+    gp << "unset y2tics\nunset y2label\nset key default\n";
+
+    gp << "# Lamp colour\n"
+       << "set tmargin at screen 0.47\nset bmargin at screen 0.41\n"
+       << "set ylabel 'lamp' rotate by 0\nset yrange [0:1]\nunset ytics\nunset grid\n"
+       << "set boxwidth " << seconds_text(shortest_step_ms_.value_or(to_ms - from_ms)) << " absolute\n";
+    std::vector<std::string> lamp;
+    if (any_lamp_) {
+        lamp.push_back("$timeline using 1:($5 == $5 ? 1 : NaN):5 with boxes lc rgb variable notitle");
+    }
+    plot(gp, lamp, any_rows_ ? "no lamp on the panel" : no_rows);
+
+    gp << "# Lever and second counter\n"
+       << "set tmargin at screen 0.38\nset bmargin at screen 0.22\nset grid xtics\n"
+       << "set ylabel 'lever' rotate by 90\nset yrange [-0.2:1.2]\nset ytics ('down' 0, 'up' 1) nomirror\n"
+       << "set y2label 'second counter'\n";
+    const double top_seconds = max_seconds_ * 1.1 + 1.0;
+    gp << "set y2range [0:" << (std::isfinite(top_seconds) ? format_double(top_seconds) : std::string("*")) << "]\n"
+       << "set y2tics\nset key center left\n";
+    std::vector<std::string> panel;
+    if (any_lever_) {
+        panel.push_back("$timeline using 1:6 with steps lw 2 lc rgb '#555555' title 'lever'");
+    }
+    if (any_seconds_) {
+        panel.push_back(
+            "$timeline using 1:7 axes x1y2 with steps lw 1.5 lc rgb '#2a9d8f' title 'second counter (display line 4)'");
+    } else if (any_rows_) {
+        gp << "set label 2 'display not on the panel: no second counter' at graph 0.98, 0.9 right\n";
+    }
+    plot(gp, panel, any_rows_ ? "no lever on the panel" : no_rows);
+    gp << "unset label 2\nunset y2tics\nunset y2label\n";
+
+    gp << "# Key events\n"
+       << "set tmargin at screen 0.19\nset bmargin at screen 0.07\n"
+       << "set format x '%g'\nset xlabel 'time (s)'\n"
+       << "set ylabel 'key events'\nset yrange [0:" << (max_events_ * 3 / 2 + 1) << "]\nset ytics 5 nomirror\n";
+    std::vector<std::string> events;
+    if (any_events_) {
+        events.push_back("$timeline using 1:8 with impulses lw 2 lc rgb '#6a4c93' notitle");
+        events.push_back("$timeline using 1:8:9 with labels left offset 0.3,0.4 font ',8' notitle");
+    }
+    plot(gp, events, any_rows_ ? "no key events" : no_rows);
+    gp << "unset multiplot\n";
+    return gp.str();
+}
+
+}  // namespace tarnwick::bench

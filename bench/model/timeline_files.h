@@ -1,0 +1,60 @@
+// The timeline's files: the CSV, and the picture with its gnuplot script beside it. Rows
+// are written as they come; the files are put in place at the end of a run that worked.
+#pragma once
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "bench/core/output_place.h"
+#include "bench/model/timeline.h"
+
+namespace tarnwick::bench {
+
+class TimelineFiles {
+public:
+    // Empty names: that file is not wanted.
+    TimelineFiles(const OutputPlace& place, std::string csv, std::string picture);
+
+    // Whether the picture can be drawn here; false with `error` set to why not.
+    static bool can_draw(std::string& error);
+    // The paths this writes: the CSV, the picture and its script.
+    std::vector<std::string> outputs() const;
+
+    void add(const TimelineRow& row);
+    // Writes the rest and puts the files in place. False with a message on `errors` for
+    // each file that could not be written whole; that file stays as it was.
+    bool finish(std::ostream& errors);
+    // The run failed: nothing is put in place.
+    void discard();
+
+private:
+    struct Output {
+        std::string name;  // as given; empty when not wanted
+        OutputFile file;
+        std::string pending;
+        std::string error;  // why it could not be opened
+    };
+    void open(Output& output, const std::string& start);
+    void write_pending(Output& output, bool all);
+    bool finish_csv(std::ostream& errors);
+    bool finish_picture(std::ostream& errors);
+
+    const OutputPlace& place_;
+    Output csv_;
+    Output script_;
+    std::string picture_;
+    TimelinePlot plot_;
+    bool started_ = false;
+};
+
+// Runs gnuplot on `script` (read from its start), the PNG it draws on its standard output
+// going into `picture`. What gnuplot says goes to `messages`; false with `error` set
+// when it could not draw.
+bool draw_timeline(std::FILE* script, std::FILE* picture, std::string& messages, std::string& error);
+
+// Whether gnuplot is there to draw; false with `error` set to why not.
+bool timeline_drawing_available(std::string& error);
+
+}  // namespace tarnwick::bench

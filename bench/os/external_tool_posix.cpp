@@ -1,0 +1,135 @@
+#include "bench/os/external_tool.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+extern char** environ;
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::size_t kept_message_bytes = 64 * 1024;
+
+// Reads the pipe to its end; what is past the kept bytes is read and dropped, so the
+// program never waits on a full pipe.
+std::string drain(int descriptor)
+{
+    std::string text;
+    char block[4096];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, block, sizeof block);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        const std::size_t room = kept_message_bytes - std::min(text.size(), kept_message_bytes);
+        text.append(block, std::min(room, static_cast<std::size_t>(got)));
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> find_program(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+ProgramRun run_program(const std::vector<std::string>& arguments, std::FILE* input, std::FILE* output)
+{
+    ProgramRun run;
+    if (arguments.empty()) {
+        run.failure = "no program";
+        return run;
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    if ((input != nullptr && (std::fflush(input) != 0 || std::fseek(input, 0, SEEK_SET) != 0)) ||
+        (output != nullptr && std::fflush(output) != 0)) {
+        run.failure = std::strerror(errno);
+        return run;
+    }
+    int messages[2];
+    if (::pipe2(messages, O_CLOEXEC) != 0) {
+        run.failure = std::strerror(errno);
+        return run;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input != nullptr) {
+        posix_spawn_file_actions_adddup2(&actions, ::fileno(input), STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    if (output != nullptr) {
+        posix_spawn_file_actions_adddup2(&actions, ::fileno(output), STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_adddup2(&actions, messages[1], STDERR_FILENO);
+    // The bench ignores SIGPIPE; the program gets it as usual.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t child = 0;
+    const int started = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(messages[1]);
+    if (started != 0) {
+        ::close(messages[0]);
+        run.failure = std::string("cannot start ") + arguments[0] + ": " + std::strerror(started);
+        return run;
+    }
+    run.messages = drain(messages[0]);
+    ::close(messages[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            run.failure = std::strerror(errno);
+            return run;
+        }
+    }
+    if (WIFEXITED(status)) {
+        run.exited = true;
+        run.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        run.failure = std::string("ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+                      ::strsignal(WTERMSIG(status)) + ")";
+    }
+    return run;
+}
+
+}  // namespace tarnwick

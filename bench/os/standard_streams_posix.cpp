@@ -1,0 +1,42 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "bench/os/standard_streams.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool is_open(int descriptor)
+{
+    return ::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF;
+}
+
+}  // namespace
+
+bool prepare_standard_streams(std::string& error)
+{
+    if (!is_open(STDOUT_FILENO)) {
+        error = std::strerror(EBADF);
+        return false;
+    }
+    for (const int descriptor : {STDIN_FILENO, STDERR_FILENO}) {
+        if (!is_open(descriptor)) {
+            const int null_device = ::open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (null_device >= 0 && null_device != descriptor) {
+                ::dup2(null_device, descriptor);
+                ::close(null_device);
+            }
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    return true;
+}
+
+}  // namespace tarnwick
