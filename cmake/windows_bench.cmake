@@ -21,12 +21,14 @@ add_executable(tarnwick-bench
   ${PROJECT_SOURCE_DIR}/bench/os/time_zone_win32.cpp
   ${PROJECT_SOURCE_DIR}/bench/os/module_preparation_win32.cpp
   ${PROJECT_SOURCE_DIR}/bench/os/module_imports_win32.cpp)
+target_link_libraries(tarnwick-bench PRIVATE tarnwick_settings)
 # A console program that needs no DLL of the compiler's.
 target_link_options(tarnwick-bench PRIVATE -static -static-libgcc -static-libstdc++)
 set_target_properties(tarnwick-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 add_dependencies(tarnwick-bench tarnwick fssound_bench)
 
 add_library(fssound_bench SHARED ${PROJECT_SOURCE_DIR}/bench/os/fssound_bench_win32.cpp)
+target_link_libraries(fssound_bench PRIVATE tarnwick_settings)
 target_link_options(fssound_bench PRIVATE -static -static-libgcc ${PROJECT_SOURCE_DIR}/bench/os/fssound_bench.def)
 # The definition file names the operations undecorated; at 32 bits they are stdcall.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
