@@ -57,7 +57,7 @@ bool Session::outputs_ready(std::ostream& errors)
         return false;
     }
     std::string error;
-    if (!options_.timeline_png.empty() && !TimelineFiles::can_draw(error)) {
+    if (!options_.timeline_png.empty() && !timeline_drawing_available(error)) {
         errors << "tarnwick-bench: no timeline picture: " << error << '\n';
         return false;
     }
