@@ -154,6 +154,7 @@ class OutputsWholeOrNotAtAll(unittest.TestCase):
         script = LAUNCH + ["frame 20 50"]
         cases = [
             (["--fps", "0"], script, 1),                        # refused option
+            (["--timeline-csv", "track.wav"], script, 1),      # two outputs named alike
             (["--module", "no-such-module.so"], script, 1),     # the module is not accepted
             ([], script + ["frame 1 nonsense"], 2),             # a script error
         ]
