@@ -14,6 +14,8 @@ struct GaugePicture {
     std::map<const ELEMENT_HEADER*, double> icon_values;
     // The text each string element holds; an element not yet updated shows none.
     std::map<const ELEMENT_HEADER*, std::string> texts;
+
+    bool operator==(const GaugePicture&) const = default;
 };
 
 }  // namespace tarnwick::bench

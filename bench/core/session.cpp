@@ -57,7 +57,7 @@ bool Session::outputs_ready(std::ostream& errors)
         return false;
     }
     std::string error;
-    if (!options_.timeline_png.empty() && !TimelineFiles::can_draw(error)) {
+    if (!options_.timeline_png.empty() && !timeline_drawing_available(error)) {
         errors << "tarnwick-bench: no timeline picture: " << error << '\n';
         return false;
     }
@@ -72,8 +72,9 @@ bool Session::outputs_ready(std::ostream& errors)
             return false;
         }
         for (std::size_t j = 0; j < i; ++j) {
-            if (std::filesystem::absolute(paths[i]).lexically_normal() ==
-                std::filesystem::absolute(paths[j]).lexically_normal()) {
+            std::error_code ignored;
+            if (std::filesystem::absolute(paths[i], ignored).lexically_normal() ==
+                std::filesystem::absolute(paths[j], ignored).lexically_normal()) {
                 errors << "tarnwick-bench: " << shown_name(paths[i]) << " is named for two outputs\n";
                 return false;
             }

@@ -16,7 +16,7 @@ void append_int(std::string& out, Int value)
 {
     std::array<char, 24> digits{};
     const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    out.append(digits.data(), result.ptr);
+    out.append(digits.data(), static_cast<std::size_t>(result.ptr - digits.data()));
 }
 
 void append_hex(std::string& out, uint32_t value, int digits)
@@ -55,7 +55,7 @@ void append_double(std::string& out, double value)
     // depend on the C library's printf, which differs between builds.
     std::array<char, 32> text{};
     const auto result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, 17);
-    out.append(text.data(), result.ptr);
+    out.append(text.data(), static_cast<std::size_t>(result.ptr - text.data()));
 }
 
 std::string format_double(double value)
@@ -68,7 +68,17 @@ std::string format_double(double value)
 void append_escaped(std::string& out, std::string_view text)
 {
     static constexpr char hex_digits[] = "0123456789abcdef";
-    for (const char c : text) {
+    const auto plain = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte <= 0x7E && c != '"' && c != '\\';
+    };
+    // Most texts need no escape at all: those go in whole.
+    std::size_t start = 0;
+    while (start < text.size() && plain(text[start])) {
+        ++start;
+    }
+    out.append(text.data(), start);
+    for (const char c : text.substr(start)) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';

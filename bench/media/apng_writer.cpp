@@ -50,55 +50,34 @@ std::vector<uint8_t> control_body(uint32_t frames)
     return body;
 }
 
-uint8_t paeth(int a, int b, int c)
+// The byte a filter predicts from the left and upper neighbours: none, sub, up.
+int predicted(std::size_t kind, int left, int up)
 {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a);
-    const int pb = std::abs(p - b);
-    const int pc = std::abs(p - c);
-    return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
-}
-
-// The byte a filter predicts from the left, upper and upper-left neighbours.
-int predicted(std::size_t kind, int a, int b, int c)
-{
-    switch (kind) {
-    case 1:
-        return a;
-    case 2:
-        return b;
-    case 3:
-        return (a + b) / 2;
-    case 4:
-        return paeth(a, b, c);
-    default:
-        return 0;
-    }
+    return kind == 1 ? left : kind == 2 ? up : 0;
 }
 
 // One row filtered the way that leaves the smallest differences, as encoders usually
-// choose: its filter byte, then the filtered bytes.
+// choose (of the three cheap filters: the others seldom win on a panel): its filter byte,
+// then the filtered bytes.
 void filter_row(const uint8_t* row, const uint8_t* above, std::size_t length, std::vector<uint8_t>& out)
 {
-    constexpr std::size_t filters = 5;
+    constexpr std::size_t filters = 3;
     constexpr std::size_t pixel = 4;
     std::array<uint64_t, filters> cost{};
     for (std::size_t i = 0; i < length; ++i) {
-        const int a = i >= pixel ? row[i - pixel] : 0;
-        const int b = above != nullptr ? above[i] : 0;
-        const int c = i >= pixel && above != nullptr ? above[i - pixel] : 0;
+        const int left = i >= pixel ? row[i - pixel] : 0;
+        const int up = above != nullptr ? above[i] : 0;
         for (std::size_t kind = 0; kind < filters; ++kind) {
-            const auto value = static_cast<uint8_t>(row[i] - predicted(kind, a, b, c));
+            const auto value = static_cast<uint8_t>(row[i] - predicted(kind, left, up));
             cost[kind] += static_cast<uint64_t>(std::abs(static_cast<int8_t>(value)));
         }
     }
     const auto best = static_cast<std::size_t>(std::min_element(cost.begin(), cost.end()) - cost.begin());
     out.push_back(static_cast<uint8_t>(best));
     for (std::size_t i = 0; i < length; ++i) {
-        const int a = i >= pixel ? row[i - pixel] : 0;
-        const int b = above != nullptr ? above[i] : 0;
-        const int c = i >= pixel && above != nullptr ? above[i - pixel] : 0;
-        out.push_back(static_cast<uint8_t>(row[i] - predicted(best, a, b, c)));
+        const int left = i >= pixel ? row[i - pixel] : 0;
+        const int up = above != nullptr ? above[i] : 0;
+        out.push_back(static_cast<uint8_t>(row[i] - predicted(best, left, up)));
     }
 }
 

@@ -55,6 +55,7 @@ public:
     // Rows top-down, 3 bytes a pixel.
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     uint8_t* row(int32_t y) { return &bytes_[offset(0, y)]; }
+    const uint8_t* row(int32_t y) const { return &bytes_[offset(0, y)]; }
     bool operator==(const Image&) const = default;
 
 private:

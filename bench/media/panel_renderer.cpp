@@ -155,36 +155,55 @@ const Image& PanelRenderer::render(const std::vector<GaugePicture>& panel)
 {
     // Far beyond any panel; keeps records with absurd positions from asking for gigabytes.
     constexpr int64_t max_side = 16384;
-    std::vector<Extent> extents;
+    // A gauge whose pictures and texts are as last time looks as last time: only the
+    // others are drawn again (in a launch, mostly the display).
+    drawn_.resize(panel.size());
+    bool same_layout = canvas_.width() > 0;
+    std::vector<bool> redrawn(panel.size(), false);
     int64_t width = layout_.margin;
     int64_t height = 0;
-    for (const GaugePicture& gauge : panel) {
-        extents.push_back(extent(gauge.header));
-        width += std::min(extents.back().width, max_side) + layout_.gap;
-        height = std::max(height, std::min(extents.back().height, max_side));
+    for (std::size_t i = 0; i < panel.size(); ++i) {
+        DrawnGauge& drawn = drawn_[i];
+        if (!drawn.valid || !(drawn.picture == panel[i])) {
+            const Extent size = extent(panel[i].header);
+            same_layout = same_layout && drawn.valid && size.width == drawn.extent.width &&
+                          size.height == drawn.extent.height;
+            drawn.extent = size;
+            drawn.picture = panel[i];
+            drawn.image.reset(static_cast<int32_t>(std::min(size.width, max_side)),
+                              static_cast<int32_t>(std::min(size.height, max_side)), layout_.canvas);
+            // Each gauge draws into its own picture, so nothing it holds spills onto its neighbour.
+            draw_gauge(drawn.image, 0, 0, panel[i]);
+            drawn.valid = true;
+            redrawn[i] = true;
+        }
+        width += std::min(drawn.extent.width, max_side) + layout_.gap;
+        height = std::max(height, std::min(drawn.extent.height, max_side));
     }
     width += panel.empty() ? layout_.margin : layout_.margin - layout_.gap;
     height += 2 * layout_.margin;
-    // The pictures are drawn afresh into the same memory every time.
-    Image& canvas = canvas_;
-    canvas.reset(static_cast<int32_t>(std::min(width, max_side)), static_cast<int32_t>(std::min(height, max_side)),
-                 layout_.canvas);
+    const auto canvas_width = static_cast<int32_t>(std::min(width, max_side));
+    const auto canvas_height = static_cast<int32_t>(std::min(height, max_side));
+    same_layout = same_layout && panel.size() == laid_out_ && canvas_width == canvas_.width() &&
+                  canvas_height == canvas_.height();
+    if (!same_layout) {
+        canvas_.reset(canvas_width, canvas_height, layout_.canvas);
+        laid_out_ = panel.size();
+    }
     int64_t left = layout_.margin;
     for (std::size_t i = 0; i < panel.size(); ++i) {
-        // Each gauge draws into its own picture, so nothing it holds spills onto its neighbour.
-        Image& gauge = gauge_;
-        gauge.reset(static_cast<int32_t>(std::min(extents[i].width, max_side)),
-                    static_cast<int32_t>(std::min(extents[i].height, max_side)), layout_.canvas);
-        draw_gauge(gauge, 0, 0, panel[i]);
-        const int64_t width_in = std::min<int64_t>(gauge.width(), canvas.width() - left);
-        for (int32_t y = 0; y < gauge.height() && width_in > 0; ++y) {
-            if (canvas.contains(left, layout_.margin + y)) {
-                std::copy_n(gauge.row(y), width_in * 3, canvas.row(layout_.margin + y) + left * 3);
+        const Image& gauge = drawn_[i].image;
+        if (!same_layout || redrawn[i]) {
+            const int64_t width_in = std::min<int64_t>(gauge.width(), canvas_.width() - left);
+            for (int32_t y = 0; y < gauge.height() && width_in > 0; ++y) {
+                if (canvas_.contains(left, layout_.margin + y)) {
+                    std::copy_n(gauge.row(y), width_in * 3, canvas_.row(layout_.margin + y) + left * 3);
+                }
             }
         }
         left += gauge.width() + layout_.gap;
     }
-    return canvas;
+    return canvas_;
 }
 
 }  // namespace tarnwick::bench

@@ -55,8 +55,16 @@ private:
     TextRenderer* text_;
     PanelLayout layout_;
     std::map<int64_t, std::optional<Bitmap>> cache_;
+    // What each place on the panel showed when last drawn, and its picture.
+    struct DrawnGauge {
+        bool valid = false;
+        GaugePicture picture;
+        Extent extent;
+        Image image;
+    };
+    std::vector<DrawnGauge> drawn_;
+    std::size_t laid_out_ = 0;  // gauges on the canvas as it stands
     Image canvas_;
-    Image gauge_;
     std::vector<uint32_t> missing_;
 };
 

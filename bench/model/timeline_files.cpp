@@ -26,11 +26,6 @@ TimelineFiles::TimelineFiles(const OutputPlace& place, std::string csv, std::str
     }
 }
 
-bool TimelineFiles::can_draw(std::string& error)
-{
-    return timeline_drawing_available(error);
-}
-
 std::vector<std::string> TimelineFiles::outputs() const
 {
     std::vector<std::string> paths;

@@ -17,8 +17,6 @@ public:
     // Empty names: that file is not wanted.
     TimelineFiles(const OutputPlace& place, std::string csv, std::string picture);
 
-    // Whether the picture can be drawn here; false with `error` set to why not.
-    static bool can_draw(std::string& error);
     // The paths this writes: the CSV, the picture and its script.
     std::vector<std::string> outputs() const;
 

@@ -6,7 +6,8 @@ the plotting tool's commands, numbers written in full, and time and memory bound
     outputs_test.py BENCH
 
 The full-disk cases mount a small tmpfs and need root; without it they are skipped and
-say so.
+say so. In a sanitized build (TARNWICK_SANITIZED set) the memory limits are skipped: the
+sanitizers' own memory says nothing about the bench's.
 """
 import contextlib
 import os
@@ -120,8 +121,10 @@ class WritingTheTrace(unittest.TestCase):
         bench.stdout.read(100)
         bench.stdout.close()
         bench.wait(timeout=60)
+        with bench.stderr:
+            said = bench.stderr.read().decode()
         self.assertEqual(bench.returncode, 1)
-        self.assertIn("cannot write the trace to standard output: Broken pipe", bench.stderr.read().decode())
+        self.assertIn("cannot write the trace to standard output: Broken pipe", said)
 
 
 class OutputsWholeOrNotAtAll(unittest.TestCase):
@@ -151,6 +154,7 @@ class OutputsWholeOrNotAtAll(unittest.TestCase):
         script = LAUNCH + ["frame 20 50"]
         cases = [
             (["--fps", "0"], script, 1),                        # refused option
+            (["--timeline-csv", "track.wav"], script, 1),      # two outputs named alike
             (["--module", "no-such-module.so"], script, 1),     # the module is not accepted
             ([], script + ["frame 1 nonsense"], 2),             # a script error
         ]
@@ -261,6 +265,11 @@ class NamesAndNumbers(unittest.TestCase):
 
 
 class BoundedTimeAndMemory(unittest.TestCase):
+    def assert_memory_below(self, peak, limit):
+        if os.environ.get("TARNWICK_SANITIZED"):
+            self.skipTest("a sanitized build: its memory is the sanitizers'")
+        self.assertLess(peak, limit)
+
     # A hang shows as a timeout of the run; how fast it is, is the benchmark's business.
     def test_a_frame_of_years_with_the_model_on_ends(self):
         for script in (["model winch", "frame 1 1000000000000000"],
@@ -275,9 +284,9 @@ class BoundedTimeAndMemory(unittest.TestCase):
                                            "click switch 10 10", "frame 1 40", "wait 5000"])
             status, peak = peak_memory([script, "--sound-track", "track.wav"], folder)
             self.assertEqual(status, 0)
-            self.assertLess(peak, 64 * MIB)
             # It still spans the whole quarter of an hour.
             self.assertEqual(os.path.getsize(os.path.join(folder, "track.wav")), 44 + 15 * 60 * 44100 * 4)
+            self.assert_memory_below(peak, 64 * MIB)
 
     def test_ten_thousand_frames_with_every_media_option_stay_within_128_mib(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -285,8 +294,8 @@ class BoundedTimeAndMemory(unittest.TestCase):
             status, peak = peak_memory([script, "--animate", "panel.png", "--fps", "100", "--sound-track", "track.wav",
                                         "--timeline", "t.png", "--timeline-csv", "t.csv"], folder)
             self.assertEqual(status, 0)
-            self.assertLess(peak, 128 * MIB)
             self.assertEqual(leftovers(folder, ["s.tws", "panel.png", "track.wav", "t.png", "t.gp", "t.csv"]), [])
+            self.assert_memory_below(peak, 128 * MIB)
 
     def test_the_recording_limit_is_mentioned_only_when_recording(self):
         script = b"install lamp\nframe 2 600000\n"
