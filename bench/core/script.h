@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "bench/core/gauge_routine.h"
+
 namespace tarnwick::bench {
 
 // A fault in the script; the runner adds the file name and line number.
@@ -43,8 +45,6 @@ private:
     std::istream& in_;
     std::size_t line_number_ = 0;
 };
-
-enum class Routine { query, install, initialize, update, generate, draw, kill };
 
 namespace command {
 struct Zone { std::string name; };
