@@ -135,6 +135,11 @@ void Timeline::end_frame()
     }
 }
 
+void TimelineLink::frame_begins()
+{
+    timeline_.begin_frame(host_.wall_clock().now_ms(), host_.var(73), host_.var(2), host_.var(61), host_.var(343));
+}
+
 std::string timeline_csv_header()
 {
     return "time_s,height_m,speed_kmh,ref_speed_kmh,lamp,lever,seconds,events\n";

@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "bench/core/host.h"
+#include "bench/core/host_observer.h"
+
 namespace tarnwick::bench {
 
 struct TimelineRow {
@@ -44,6 +47,22 @@ private:
     std::optional<TimelineRow> current_;
     std::vector<std::pair<uint32_t, int32_t>> pending_events_;
     std::optional<int64_t> first_ms_;
+};
+
+// Feeds a Timeline from what the bench's host shows and sends.
+class TimelineLink : public HostObserver {
+public:
+    TimelineLink(Host& host, Timeline::RowSink sink) : host_(host), timeline_(std::move(sink)) {}
+
+    void frame_begins() override;
+    void frame_ends() override { timeline_.end_frame(); }
+    void icon(std::string_view gauge, double value) override { timeline_.icon(gauge, value); }
+    void text(std::string_view gauge, std::size_t index, double value) override { timeline_.text(gauge, index, value); }
+    void key_event(uint32_t id, int32_t value) override { timeline_.event(id, value); }
+
+private:
+    Host& host_;
+    Timeline timeline_;
 };
 
 // The CSV: a header line, then one line per row. Numbers are written in full (as the
