@@ -24,17 +24,13 @@ public:
     // through ImportTable. Throws LoadError.
     LoadedModule(const std::string& path, PANELS* services);
 
-    const GAUGESLINKAGE& linkage() const { return *linkage_; }
     uintptr_t resource_handle() const { return file_.resource_handle(); }
-    // The gauge table of Linkage, up to its first null.
-    const std::vector<GAUGEHDR*>& gauges() const { return gauges_; }
     // The first header of the gauge table with this name, or null.
     GAUGEHDR* find_gauge(std::string_view name) const;
 
 private:
     DynamicModule file_;
-    GAUGESLINKAGE* linkage_ = nullptr;
-    std::vector<GAUGEHDR*> gauges_;
+    std::vector<GAUGEHDR*> gauges_;  // the gauge table of Linkage, up to its first null
 };
 
 // The gauge's name as its header gives it; empty if it has none.
