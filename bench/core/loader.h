@@ -2,20 +2,20 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/core/failure.h"
 #include "module/host_interface.h"
 #include "bench/os/dynamic_module.h"
 
 namespace tarnwick::bench {
 
-// The module could not be loaded or is not a gauge module; the run stops.
-class LoadError : public std::runtime_error {
+// The module could not be loaded or is not a gauge module.
+class LoadError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    using Failure::Failure;
 };
 
 class LoadedModule {

@@ -105,25 +105,27 @@ bool parse_arguments(int argc, char** argv, Arguments& arguments, std::string& e
 
 int main(int argc, char** argv)
 {
+    using namespace tarnwick::bench;
     Arguments arguments;
     std::string error;
     if (!parse_arguments(argc, argv, arguments, error)) {
-        std::cerr << "tarnwick-bench: " << error << '\n' << usage;
-        return tarnwick::bench::exit_failure;
+        report(std::cerr, error);
+        std::cerr << usage;
+        return exit_failure;
     }
     if (arguments.session.module_path.empty()) {
         arguments.session.module_path = tarnwick::default_module_path();
     }
-    if (!tarnwick::prepare_standard_streams(error)) {
-        std::cerr << "tarnwick-bench: cannot write the trace to standard output: " << error << '\n';
-        return tarnwick::bench::exit_failure;
+    try {
+        if (!tarnwick::prepare_standard_streams(error)) {
+            throw Failure("cannot write the trace to standard output: " + error);
+        }
+        ScriptFile script;
+        script.open(arguments.script);
+        Session session(arguments.session, stdout, "standard output");
+        return session.run(script.stream(), arguments.script, std::cerr);
+    } catch (const Failure& failure) {
+        report(std::cerr, failure.what());
+        return exit_failure;
     }
-    tarnwick::bench::ScriptFile script;
-    if (!script.open(arguments.script, error)) {
-        std::cerr << "tarnwick-bench: cannot read the script " << tarnwick::bench::shown_name(arguments.script) << ": "
-                  << error << '\n';
-        return tarnwick::bench::exit_failure;
-    }
-    tarnwick::bench::Session session(arguments.session, stdout, "standard output");
-    return session.run(script.stream(), arguments.script, std::cerr);
 }

@@ -5,21 +5,15 @@
 #include <cstdint>
 #include <istream>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "bench/core/failure.h"
 #include "bench/core/gauge_routine.h"
 
 namespace tarnwick::bench {
-
-// A fault in the script; the runner adds the file name and line number.
-class ScriptError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The words of one line, the comment removed; empty for a blank or comment line.
 std::vector<std::string> split_words(std::string_view line);

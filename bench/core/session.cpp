@@ -51,15 +51,12 @@ Session::Session(const SessionOptions& options, std::FILE* trace_out, std::strin
     }
 }
 
-bool Session::outputs_ready(std::ostream& errors)
+void Session::check_outputs() const
 {
-    if (!media_.ready()) {
-        return false;
-    }
+    media_.check();
     std::string error;
     if (!options_.timeline_png.empty() && !timeline_drawing_available(error)) {
-        errors << "tarnwick-bench: no timeline picture: " << error << '\n';
-        return false;
+        throw Failure("no timeline picture: " + error);
     }
     std::vector<std::string> paths = media_.outputs();
     if (timeline_files_) {
@@ -68,36 +65,52 @@ bool Session::outputs_ready(std::ostream& errors)
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (is_folder(paths[i]) || (!paths[i].empty() && paths[i].back() == '/')) {
-            errors << "tarnwick-bench: the output " << shown_name(paths[i]) << " is a folder\n";
-            return false;
+            throw Failure("the output " + shown_name(paths[i]) + " is a folder");
         }
         for (std::size_t j = 0; j < i; ++j) {
             std::error_code ignored;
             if (std::filesystem::absolute(paths[i], ignored).lexically_normal() ==
                 std::filesystem::absolute(paths[j], ignored).lexically_normal()) {
-                errors << "tarnwick-bench: " << shown_name(paths[i]) << " is named for two outputs\n";
-                return false;
+                throw Failure(shown_name(paths[i]) + " is named for two outputs");
             }
         }
     }
-    return true;
-}
-
-bool Session::finish_outputs(std::ostream& errors)
-{
-    bool ok = media_.finish();
-    if (timeline_files_) {
-        ok = timeline_files_->finish(errors) && ok;
-    }
-    return ok;
 }
 
 int Session::run(std::istream& script, const std::string& script_name, std::ostream& errors)
 {
-    if (!outputs_ready(errors)) {
-        return exit_failure;
+    LineReader reader(script);
+    int status = exit_ok;
+    try {
+        check_outputs();
+        run_lines(reader);
+    } catch (const ScriptError& error) {
+        trace_.flush();
+        errors << script_name << ':' << reader.line_number() << ": " << error.what() << '\n';
+        status = exit_script_error;
+    } catch (const Failure& failure) {
+        trace_.flush();
+        report(errors, failure.what());
+        status = exit_failure;
     }
-    int status = run_script(script, script_name, errors);
+    return finish(status, errors);
+}
+
+void Session::run_lines(LineReader& reader)
+{
+    while (const auto line = reader.next()) {
+        const auto words = split_words(*line);
+        if (!words.empty()) {
+            run_line(words);
+        }
+        if (!trace_.flush()) {
+            return;
+        }
+    }
+}
+
+int Session::finish(int status, std::ostream& errors)
+{
     // The trace is out before the files are put in place: a trace that could not be
     // written fails the run.
     trace_.flush();
@@ -112,44 +125,19 @@ int Session::run(std::istream& script, const std::string& script_name, std::ostr
         }
     }
     if (!trace_.close()) {
-        errors << "tarnwick-bench: " << trace_.error() << '\n';
+        report(errors, trace_.error());
         status = exit_failure;
     }
     return status;
 }
 
-int Session::run_script(std::istream& script, const std::string& script_name, std::ostream& errors)
+bool Session::finish_outputs(std::ostream& errors)
 {
-    LineReader reader(script);
-    try {
-        while (const auto line = reader.next()) {
-            const auto words = split_words(*line);
-            if (!words.empty()) {
-                run_line(words);
-            }
-            if (!trace_.flush()) {
-                return exit_failure;
-            }
-        }
-    } catch (const ScriptError& error) {
-        trace_.flush();
-        errors << script_name << ':' << reader.line_number() << ": " << error.what() << '\n';
-        return exit_script_error;
-    } catch (const LoadError& error) {
-        trace_.flush();
-        errors << "tarnwick-bench: " << error.what() << '\n';
-        return exit_failure;
-    } catch (const RecordError& error) {
-        trace_.flush();
-        errors << "tarnwick-bench: " << error.what() << '\n';
-        return exit_failure;
-    } catch (const ScriptReadError& error) {
-        trace_.flush();
-        errors << "tarnwick-bench: cannot read the script " << shown_name(script_name) << ": " << error.what()
-               << '\n';
-        return exit_failure;
+    bool ok = media_.finish();
+    if (timeline_files_) {
+        ok = timeline_files_->finish(errors) && ok;
     }
-    return exit_ok;
+    return ok;
 }
 
 void Session::ensure_loaded()

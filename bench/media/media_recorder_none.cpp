@@ -2,6 +2,8 @@
 // commands still run and trace as ever, and say once that they draw nothing.
 #include "bench/media/media_recorder.h"
 
+#include "bench/core/failure.h"
+
 namespace tarnwick::bench {
 
 class MediaRecorder::Impl {
@@ -16,7 +18,7 @@ public:
     {
         if (!warned_) {
             warned_ = true;
-            messages_ << "tarnwick-bench: built without pictures and sound (TARNWICK_BENCH_MEDIA off): snapshots are skipped\n";
+            report(messages_, "built without pictures and sound (TARNWICK_BENCH_MEDIA off): snapshots are skipped");
         }
     }
 };
@@ -28,13 +30,11 @@ MediaRecorder::MediaRecorder(const MediaOptions& options, Panel, std::ostream& m
 
 MediaRecorder::~MediaRecorder() = default;
 
-bool MediaRecorder::ready()
+void MediaRecorder::check() const
 {
     if (!impl_->options_.animation.empty() || !impl_->options_.sound_track.empty()) {
-        impl_->messages_ << "tarnwick-bench: this bench was built without pictures and sound (TARNWICK_BENCH_MEDIA off)\n";
-        return false;
+        throw Failure("this bench was built without pictures and sound (TARNWICK_BENCH_MEDIA off)");
     }
-    return true;
 }
 
 std::vector<std::string> MediaRecorder::outputs() const { return {}; }

@@ -1,9 +1,10 @@
 #include <windows.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
+#include <iostream>
 
+#include "bench/core/failure.h"
 #include "bench/os/fssound_bench.h"
 #include "bench/os/module_preparation_win32.h"
 
@@ -98,7 +99,7 @@ void prepare_module(void* module_base, const module_imports* const* imports)
     scripted = imports;
     if (!replace_import(module_base, "KERNEL32.dll", "GetSystemTime",
                         reinterpret_cast<void*>(&scripted_system_time))) {
-        std::fputs("tarnwick-bench: the module does not import GetSystemTime; its clock is not scripted\n", stderr);
+        bench::report(std::cerr, "the module does not import GetSystemTime; its clock is not scripted");
     }
     // Loaded by now: the loader brings in a module's imports before the module starts.
     HMODULE sound_dll = GetModuleHandleW(L"FSSound.dll");
@@ -108,7 +109,7 @@ void prepare_module(void* module_base, const module_imports* const* imports)
     if (connect != nullptr) {
         connect(imports);
     } else {
-        std::fputs("tarnwick-bench: FSSound.dll is not the bench's; the sounds are not scripted\n", stderr);
+        bench::report(std::cerr, "FSSound.dll is not the bench's; the sounds are not scripted");
     }
 }
 
