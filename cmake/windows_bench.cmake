@@ -3,7 +3,7 @@
 # top-level build on WIN32 (the 64-bit Windows leg run under wine).
 # The sources of bench/CMakeLists.txt's tarnwick_bench_core, less its POSIX platform layer.
 set(bench_sources)
-foreach(name IN ITEMS core/host core/module_records core/loader core/output_place core/script core/script_file
+foreach(name IN ITEMS core/commands core/host core/module_records core/loader core/output_place core/script core/script_file
                       core/session core/sound_library core/trace core/wall_clock core/wave model/flight_model
                       model/flight_link model/timeline model/timeline_files model/timeline_plot_none
                       media/media_recorder_none)

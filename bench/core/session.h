@@ -7,16 +7,17 @@
 #include <ostream>
 #include <string>
 
-#include "bench/model/flight_link.h"
+#include "bench/core/commands.h"
 #include "bench/core/host.h"
-#include "bench/core/loader.h"
-#include "bench/media/media_recorder.h"
 #include "bench/core/output_place.h"
 #include "bench/core/script.h"
 #include "bench/core/sound_library.h"
-#include "bench/model/timeline_files.h"
 #include "bench/core/trace.h"
 #include "bench/core/wall_clock.h"
+#include "bench/media/media_recorder.h"
+#include "bench/model/flight_link.h"
+#include "bench/model/timeline.h"
+#include "bench/model/timeline_files.h"
 
 namespace tarnwick::bench {
 
@@ -48,10 +49,6 @@ private:
     // The trace closed and the outputs put in place or discarded; the exit status.
     int finish(int status, std::ostream& errors);
     bool finish_outputs(std::ostream& errors);
-    void run_line(const std::vector<std::string>& words);
-    void ensure_loaded();
-    GAUGEHDR* gauge(const std::string& name) const;
-    GAUGEHDR* gauge_on_panel(const std::string& name) const;
 
     SessionOptions options_;
     OutputPlace place_;
@@ -59,11 +56,12 @@ private:
     WallClock clock_;
     SoundLibrary sounds_;
     Host host_;
-    std::unique_ptr<LoadedModule> module_;
     ModelLink model_;
     std::unique_ptr<TimelineFiles> timeline_files_;
     std::unique_ptr<TimelineLink> timeline_;
     MediaRecorder media_;
+    // Holds the module; last, so the module goes before the host whose services it holds.
+    CommandContext commands_;
 };
 
 }  // namespace tarnwick::bench
