@@ -45,7 +45,6 @@ Session::Session(const SessionOptions& options, std::FILE* trace_out, std::strin
 
 void Session::check_outputs() const
 {
-    media_.check();
     std::string error;
     if (!options_.timeline_png.empty() && !timeline_drawing_available(error)) {
         throw Failure("no timeline picture: " + error);

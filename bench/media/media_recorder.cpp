@@ -20,6 +20,8 @@
 
 namespace tarnwick::bench {
 
+extern const bool media_built = true;
+
 namespace {
 
 // A recording longer than this is cut: a script that moves the clock by days should not
@@ -71,16 +73,6 @@ public:
             }
         }
         return paths;
-    }
-
-    void check() const
-    {
-        if (options_.frames_per_second < 1 || options_.frames_per_second > 100) {
-            throw Failure("--fps must be 1 to 100");
-        }
-        if (options_.animation_scale < 1 || options_.animation_scale > 16) {
-            throw Failure("--animate-scale must be 1 to 16");
-        }
     }
 
     bool recording() const { return animation_.has_value() || !options_.sound_track.empty(); }
@@ -209,7 +201,6 @@ MediaRecorder::MediaRecorder(const MediaOptions& options, Panel panel, std::ostr
 
 MediaRecorder::~MediaRecorder() = default;
 
-void MediaRecorder::check() const { impl_->check(); }
 std::vector<std::string> MediaRecorder::outputs() const { return impl_->outputs(); }
 std::string MediaRecorder::output_path(const std::string& file) const { return impl_->output_path(file); }
 bool MediaRecorder::snapshot(const std::string& file, std::string& error) { return impl_->snapshot(file, error); }

@@ -14,13 +14,17 @@
 
 namespace tarnwick::bench {
 
+// Whether this bench was built with its pictures and sound (TARNWICK_BENCH_MEDIA); without
+// them the options that ask for them are refused.
+extern const bool media_built;
+
 struct MediaOptions {
     // Relative output files (snapshots, animation, sound track) are taken from here;
     // empty: the current folder. Made when the first file is written.
     std::string output_dir;
     std::string animation;    // empty: none
-    int32_t frames_per_second = 10;
-    int32_t animation_scale = 1;  // each side divided by this
+    int32_t frames_per_second = 10;  // 1 to 100
+    int32_t animation_scale = 1;     // each side divided by this, 1 to 16
     std::string sound_track;  // empty: none
 };
 
@@ -37,8 +41,6 @@ public:
     MediaRecorder(const MediaRecorder&) = delete;
     MediaRecorder& operator=(const MediaRecorder&) = delete;
 
-    // Checks the options before the script runs; throws Failure if one cannot work.
-    void check() const;
     // The files the run writes at its end (animation, sound track), as paths.
     std::vector<std::string> outputs() const;
     // Draws the panel into a PNG file. False with `error` set to the reason if it could

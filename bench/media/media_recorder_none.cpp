@@ -6,11 +6,12 @@
 
 namespace tarnwick::bench {
 
+extern const bool media_built = false;
+
 class MediaRecorder::Impl {
 public:
-    Impl(const MediaOptions& options, std::ostream& messages) : options_(options), messages_(messages) {}
+    explicit Impl(std::ostream& messages) : messages_(messages) {}
 
-    MediaOptions options_;
     std::ostream& messages_;
     bool warned_ = false;
 
@@ -23,19 +24,12 @@ public:
     }
 };
 
-MediaRecorder::MediaRecorder(const MediaOptions& options, Panel, std::ostream& messages)
-    : impl_(std::make_unique<Impl>(options, messages))
+MediaRecorder::MediaRecorder(const MediaOptions&, Panel, std::ostream& messages)
+    : impl_(std::make_unique<Impl>(messages))
 {
 }
 
 MediaRecorder::~MediaRecorder() = default;
-
-void MediaRecorder::check() const
-{
-    if (!impl_->options_.animation.empty() || !impl_->options_.sound_track.empty()) {
-        throw Failure("this bench was built without pictures and sound (TARNWICK_BENCH_MEDIA off)");
-    }
-}
 
 std::vector<std::string> MediaRecorder::outputs() const { return {}; }
 
