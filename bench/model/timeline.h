@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -83,6 +84,14 @@ public:
     std::string closing() const;
 
 private:
+    // The four plots below one another; each says so when it has nothing to show.
+    void plot_flight(std::ostringstream& gp) const;
+    void plot_lamp(std::ostringstream& gp, int64_t box_ms) const;
+    void plot_lever_and_seconds(std::ostringstream& gp) const;
+    void plot_events(std::ostringstream& gp) const;
+    // What an empty plot says: `nothing_shown`, or that no frame ran at all.
+    const char* empty_label(const char* nothing_shown) const;
+
     bool any_rows_ = false;
     int64_t first_ms_ = 0;
     int64_t last_ms_ = 0;
