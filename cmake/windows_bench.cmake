@@ -3,7 +3,7 @@
 # top-level build on WIN32 (the 64-bit Windows leg run under wine).
 # The sources of bench/CMakeLists.txt's tarnwick_bench_core, less its POSIX platform layer.
 set(bench_sources)
-foreach(name IN ITEMS core/host core/module_records core/loader core/output_place core/script core/script_file
+foreach(name IN ITEMS core/commands core/host core/module_records core/loader core/output_place core/script core/script_file
                       core/session core/sound_library core/trace core/wall_clock core/wave model/flight_model
                       model/flight_link model/timeline model/timeline_files model/timeline_plot_none
                       media/media_recorder_none)
@@ -22,6 +22,16 @@ add_executable(tarnwick-bench
   ${PROJECT_SOURCE_DIR}/bench/os/module_preparation_win32.cpp
   ${PROJECT_SOURCE_DIR}/bench/os/module_imports_win32.cpp)
 target_link_libraries(tarnwick-bench PRIVATE tarnwick_settings)
+# CLI11 is header-only and the same for every target, so the build machine's copy
+# (Debian's libcli11-dev) serves. Only its own folder goes on the include path: the rest
+# of /usr/include would shadow the cross compiler's C library headers.
+find_path(TARNWICK_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT TARNWICK_CLI11_INCLUDE)
+  message(FATAL_ERROR "CLI11 not found in /usr/include (Debian package libcli11-dev)")
+endif()
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/cli11)
+file(CREATE_LINK ${TARNWICK_CLI11_INCLUDE}/CLI ${PROJECT_BINARY_DIR}/cli11/CLI SYMBOLIC)
+target_include_directories(tarnwick-bench SYSTEM PRIVATE ${PROJECT_BINARY_DIR}/cli11)
 # A console program that needs no DLL of the compiler's.
 target_link_options(tarnwick-bench PRIVATE -static -static-libgcc -static-libstdc++)
 set_target_properties(tarnwick-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})

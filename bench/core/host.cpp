@@ -66,12 +66,12 @@ void FSAPI unexpected_service(void)
 
 // The unused entries after the opening block start at byte 24 at 32 bits.
 template <std::size_t... Index>
-void fill_unused(PANEL_SERVICE (&entries)[sizeof...(Index)], std::index_sequence<Index...>)
+constexpr void fill_unused(PANEL_SERVICE (&entries)[sizeof...(Index)], std::index_sequence<Index...>)
 {
     ((entries[Index] = unexpected_service<24 + 4 * Index>), ...);
 }
 
-PANELS make_panel_services()
+constexpr PANELS make_panel_services()
 {
     PANELS table{
         .module_init = unexpected_service<4>,
@@ -98,7 +98,8 @@ PANELS make_panel_services()
     return table;
 }
 
-PANELS panel_services = make_panel_services();
+// Made by the compiler: no code runs before main to set it up.
+constinit PANELS panel_services = make_panel_services();
 
 // Behind each text buffer; a callback that writes past its buffer changes them.
 constexpr std::size_t guard_size = 16;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bench/core/gauge_picture.h"
+#include "bench/core/gauge_routine.h"
 #include "bench/core/host_observer.h"
 #include "bench/core/module_records.h"
-#include "bench/core/script.h"
 #include "bench/core/sound_library.h"
 #include "bench/core/trace.h"
 #include "bench/core/wall_clock.h"

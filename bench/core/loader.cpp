@@ -8,8 +8,8 @@ LoadedModule::LoadedModule(const std::string& path, PANELS* services)
     if (!file_.open(path, error)) {
         throw LoadError("cannot load the module " + path + ": " + error);
     }
-    linkage_ = static_cast<GAUGESLINKAGE*>(file_.data_symbol("Linkage"));
-    if (linkage_ == nullptr) {
+    const auto* linkage = static_cast<GAUGESLINKAGE*>(file_.data_symbol("Linkage"));
+    if (linkage == nullptr) {
         throw LoadError("the module " + path + " exports no Linkage");
     }
     auto* import = static_cast<GAUGESIMPORT*>(file_.data_symbol("ImportTable"));
@@ -22,7 +22,7 @@ LoadedModule::LoadedModule(const std::string& path, PANELS* services)
     import->panels = services;
     // The gauge table runs up to its first null, however long the module made it.
     constexpr std::size_t max_gauges = 1024;
-    GAUGEHDR* const* table = linkage_->gauge_table;
+    GAUGEHDR* const* table = linkage->gauge_table;
     for (std::size_t i = 0; i < max_gauges && table[i] != nullptr; ++i) {
         gauges_.push_back(table[i]);
     }

@@ -2,20 +2,20 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/core/failure.h"
 #include "module/host_interface.h"
 #include "bench/os/dynamic_module.h"
 
 namespace tarnwick::bench {
 
-// The module could not be loaded or is not a gauge module; the run stops.
-class LoadError : public std::runtime_error {
+// The module could not be loaded or is not a gauge module.
+class LoadError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    using Failure::Failure;
 };
 
 class LoadedModule {
@@ -24,17 +24,13 @@ public:
     // through ImportTable. Throws LoadError.
     LoadedModule(const std::string& path, PANELS* services);
 
-    const GAUGESLINKAGE& linkage() const { return *linkage_; }
     uintptr_t resource_handle() const { return file_.resource_handle(); }
-    // The gauge table of Linkage, up to its first null.
-    const std::vector<GAUGEHDR*>& gauges() const { return gauges_; }
     // The first header of the gauge table with this name, or null.
     GAUGEHDR* find_gauge(std::string_view name) const;
 
 private:
     DynamicModule file_;
-    GAUGESLINKAGE* linkage_ = nullptr;
-    std::vector<GAUGEHDR*> gauges_;
+    std::vector<GAUGEHDR*> gauges_;  // the gauge table of Linkage, up to its first null
 };
 
 // The gauge's name as its header gives it; empty if it has none.

@@ -1,11 +1,11 @@
 // tarnwick-bench: runs the module from a script and writes its trace; see `usage`.
-#include <functional>
-#include <iostream>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <CLI/CLI.hpp>
 
-#include "bench/core/output_place.h"
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "bench/core/failure.h"
 #include "bench/core/script_file.h"
 #include "bench/core/session.h"
 #include "bench/os/dynamic_module.h"
@@ -13,117 +13,102 @@
 
 namespace {
 
-using tarnwick::bench::SessionOptions;
+using namespace tarnwick::bench;
 
 struct Arguments {
     std::string script;
     SessionOptions session;
 };
 
-// The options of `run`: a flag takes no value, every other option takes one.
-struct Option {
-    std::string_view name;
-    bool takes_value;
-    std::function<void(Arguments&, const std::string&)> apply;
-};
-
-// A whole number of up to four digits, else 0 (which the options refuse).
-int32_t small_number(const std::string& word)
-{
-    const bool digits = !word.empty() && word.size() <= 4 &&
-                        word.find_first_not_of("0123456789") == std::string::npos;
-    return digits ? static_cast<int32_t>(std::stoi(word)) : 0;
-}
-
-const std::vector<Option>& run_options()
-{
-    static const std::vector<Option> options = {
-        {"--services", false, [](Arguments& a, const std::string&) { a.session.trace_services = true; }},
-        {"--module", true, [](Arguments& a, const std::string& value) { a.session.module_path = value; }},
-        {"--output-dir", true, [](Arguments& a, const std::string& value) { a.session.media.output_dir = value; }},
-        {"--animate", true, [](Arguments& a, const std::string& value) { a.session.media.animation = value; }},
-        {"--fps", true, [](Arguments& a, const std::string& value) { a.session.media.frames_per_second = small_number(value); }},
-        {"--animate-scale", true, [](Arguments& a, const std::string& value) { a.session.media.animation_scale = small_number(value); }},
-        {"--sound-track", true, [](Arguments& a, const std::string& value) { a.session.media.sound_track = value; }},
-        {"--timeline", true, [](Arguments& a, const std::string& value) { a.session.timeline_png = value; }},
-        {"--timeline-csv", true, [](Arguments& a, const std::string& value) { a.session.timeline_csv = value; }},
-    };
-    return options;
-}
-
 constexpr const char* usage = "usage: tarnwick-bench run SCRIPT [--services] [--module PATH]\n"
-                     "       [--timeline FILE.png] [--timeline-csv FILE.csv]\n"
-                     "       [--output-dir DIR] [--animate FILE.png [--fps N] [--animate-scale K]]\n"
-                     "       [--sound-track FILE.wav]\n";
+                              "       [--timeline FILE.png] [--timeline-csv FILE.csv]\n"
+                              "       [--output-dir DIR] [--animate FILE.png [--fps N] [--animate-scale K]]\n"
+                              "       [--sound-track FILE.wav]\n";
 
-bool parse_arguments(int argc, char** argv, Arguments& arguments, std::string& error)
+// Refuses an output that this build cannot make.
+CLI::Validator built_with_media(const std::string& without)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] != "run") {
-        error = "expected the command 'run'";
-        return false;
+    return CLI::Validator(
+        [without](const std::string&) { return media_built ? std::string() : without; }, "", "built_with_media");
+}
+
+void add_run_options(CLI::App& run, Arguments& arguments)
+{
+    SessionOptions& session = arguments.session;
+    MediaOptions& media = session.media;
+    const auto no_media =
+        built_with_media("this bench was built without pictures and sound (TARNWICK_BENCH_MEDIA off)");
+    // Given twice, an option takes its last value.
+    run.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    run.add_option("SCRIPT", arguments.script, "the script; - reads standard input")->required()->type_name("");
+    run.add_flag("--services", session.trace_services, "trace the module's calls of the element-list services");
+    run.add_option("--module", session.module_path, "the module to load (default: the one beside the bench)")
+        ->type_name("PATH");
+    run.add_option("--output-dir", media.output_dir, "where relative output files go (made when needed)")
+        ->type_name("DIR");
+    run.add_option("--animate", media.animation, "an animated PNG of the panel over the whole script")
+        ->type_name("FILE.png")
+        ->check(no_media);
+    run.add_option("--fps", media.frames_per_second, "pictures per second of the script's clock, 1 to 100 (default 10)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 100).description(""));
+    run.add_option("--animate-scale", media.animation_scale,
+                   "each side of the animation divided by this, 1 to 16 (default 1)")
+        ->type_name("K")
+        ->check(CLI::Range(1, 16).description(""));
+    run.add_option("--sound-track", media.sound_track, "a WAV file of every sound the module played")
+        ->type_name("FILE.wav")
+        ->check(no_media);
+    run.add_option("--timeline", session.timeline_png, "the launch over time, drawn by gnuplot")
+        ->type_name("FILE.png")
+        ->check(built_with_media("this bench was built without pictures (TARNWICK_BENCH_MEDIA off)"));
+    run.add_option("--timeline-csv", session.timeline_csv, "the launch over time as CSV")->type_name("FILE.csv");
+}
+
+// The command line, every option checked here. Empty when it asked for help, which is
+// then written out. Throws CLI::ParseError.
+std::optional<Arguments> parse_arguments(int argc, char** argv)
+{
+    Arguments arguments;
+    CLI::App app("Runs the gauge module from a script and writes its trace on standard output.", "tarnwick-bench");
+    app.require_subcommand(1);
+    CLI::App* run = app.add_subcommand("run", "run SCRIPT against the module");
+    add_run_options(*run, arguments);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << (run->parsed() ? run->help("tarnwick-bench") : app.help());
+        return std::nullopt;
     }
-    bool have_script = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.size() > 1 && arg.rfind("--", 0) == 0) {
-            const Option* option = nullptr;
-            for (const Option& candidate : run_options()) {
-                if (candidate.name == arg) {
-                    option = &candidate;
-                }
-            }
-            if (option == nullptr) {
-                error = "unknown option " + arg;
-                return false;
-            }
-            std::string value;
-            if (option->takes_value) {
-                if (++i == args.size()) {
-                    error = "option " + arg + " needs a value";
-                    return false;
-                }
-                value = args[i];
-            }
-            option->apply(arguments, value);
-        } else if (!have_script) {
-            arguments.script = arg;
-            have_script = true;
-        } else {
-            error = "more than one script: " + arg;
-            return false;
-        }
+    if (arguments.session.module_path.empty()) {
+        arguments.session.module_path = tarnwick::default_module_path();
     }
-    if (!have_script) {
-        error = "no script given";
-        return false;
-    }
-    return true;
+    return arguments;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    Arguments arguments;
-    std::string error;
-    if (!parse_arguments(argc, argv, arguments, error)) {
-        std::cerr << "tarnwick-bench: " << error << '\n' << usage;
-        return tarnwick::bench::exit_failure;
+    try {
+        const auto arguments = parse_arguments(argc, argv);
+        if (!arguments) {
+            return exit_ok;
+        }
+        std::string error;
+        if (!tarnwick::prepare_standard_streams(error)) {
+            throw Failure("cannot write the trace to standard output: " + error);
+        }
+        ScriptFile script;
+        script.open(arguments->script);
+        Session session(arguments->session, stdout, "standard output");
+        return session.run(script.stream(), arguments->script, std::cerr);
+    } catch (const CLI::ParseError& error) {
+        report(std::cerr, error.what());
+        std::cerr << usage;
+        return exit_failure;
+    } catch (const Failure& failure) {
+        report(std::cerr, failure.what());
+        return exit_failure;
     }
-    if (arguments.session.module_path.empty()) {
-        arguments.session.module_path = tarnwick::default_module_path();
-    }
-    if (!tarnwick::prepare_standard_streams(error)) {
-        std::cerr << "tarnwick-bench: cannot write the trace to standard output: " << error << '\n';
-        return tarnwick::bench::exit_failure;
-    }
-    tarnwick::bench::ScriptFile script;
-    if (!script.open(arguments.script, error)) {
-        std::cerr << "tarnwick-bench: cannot read the script " << tarnwick::bench::shown_name(arguments.script) << ": "
-                  << error << '\n';
-        return tarnwick::bench::exit_failure;
-    }
-    tarnwick::bench::Session session(arguments.session, stdout, "standard output");
-    return session.run(script.stream(), arguments.script, std::cerr);
 }

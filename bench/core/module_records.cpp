@@ -1,6 +1,7 @@
 #include "bench/core/module_records.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -51,13 +52,13 @@ std::vector<Span> host_spans(const ELEMENT_HEADER* element)
     }
 }
 
-const std::vector<Span> gauge_header_spans = {
+constexpr std::array gauge_header_spans{
     HOST_FIELD(GAUGEHDR, x_adjust),  HOST_FIELD(GAUGEHDR, y_adjust), HOST_FIELD(GAUGEHDR, position),
     HOST_FIELD(GAUGEHDR, parameters), HOST_FIELD(GAUGEHDR, size),    HOST_FIELD(GAUGEHDR, user_area),
     HOST_FIELD(GAUGEHDR, flags),
 };
 
-const std::vector<Span> mouse_rect_spans = {HOST_FIELD(MOUSERECT, api_data)};
+constexpr std::array mouse_rect_spans{HOST_FIELD(MOUSERECT, api_data)};
 
 #undef HOST_VAR_FIELDS
 #undef HOST_FIELD
@@ -157,7 +158,7 @@ void ModuleRecords::add(const void* address, std::size_t size, std::string name,
 void ModuleRecords::add_gauge(GAUGEHDR* header, const std::vector<ELEMENT_HEADER*>& elements)
 {
     const std::string gauge(gauge_name(header));
-    add(header, sizeof(GAUGEHDR), "\"" + gauge + "\" header", gauge_header_spans);
+    add(header, sizeof(GAUGEHDR), "\"" + gauge + "\" header", {gauge_header_spans.begin(), gauge_header_spans.end()});
     for (std::size_t i = 0; i < elements.size(); ++i) {
         add(elements[i], element_record_size(elements[i]),
             "\"" + gauge + "\" element " + std::to_string(i + 1), host_spans(elements[i]));
@@ -166,7 +167,7 @@ void ModuleRecords::add_gauge(GAUGEHDR* header, const std::vector<ELEMENT_HEADER
         const std::size_t rows = mouse_rows(header->mouse_rect);
         for (std::size_t i = 0; i < rows; ++i) {
             add(&header->mouse_rect[i], sizeof(MOUSERECT), "\"" + gauge + "\" mouse row " + std::to_string(i + 1),
-                mouse_rect_spans);
+                {mouse_rect_spans.begin(), mouse_rect_spans.end()});
         }
     }
 }

@@ -7,18 +7,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/core/failure.h"
 #include "module/host_interface.h"
 
 namespace tarnwick::bench {
 
-// The module's records are not what the host needs; the run stops.
-class RecordError : public std::runtime_error {
+// The module's records are not what the host needs.
+class RecordError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    using Failure::Failure;
 };
 
 // A recognisable value for a host-owned field: 0x7A5E followed by the frame's low bits.

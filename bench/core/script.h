@@ -1,23 +1,17 @@
-// The script language: lines, words, numbers and the commands they make.
+// The script language: lines, words and numbers; the commands are in commands.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-namespace tarnwick::bench {
+#include "bench/core/failure.h"
 
-// A fault in the script; the runner adds the file name and line number.
-class ScriptError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+namespace tarnwick::bench {
 
 // The words of one line, the comment removed; empty for a blank or comment line.
 std::vector<std::string> split_words(std::string_view line);
@@ -44,37 +38,20 @@ private:
     std::size_t line_number_ = 0;
 };
 
-enum class Routine { query, install, initialize, update, generate, draw, kill };
+// 'WORD', escaped as the trace escapes texts: a word as messages show it.
+std::string quoted(std::string_view word);
 
-namespace command {
-struct Zone { std::string name; };
-struct Clock { int64_t ms; };
-struct Wait { int64_t ms; };
-struct Load {};
-struct Var { uint32_t token; double value; };
-struct SoundLoad { uint32_t resource_id; int32_t result; };
-struct SoundPlay { uint32_t resource_id; int32_t result; std::optional<uint64_t> count; };
-struct Install { std::vector<std::string> gauges; };
-struct Remove { std::string gauge; };
-struct Frame { int64_t count; int64_t ms; };
-struct Click { std::string gauge; int32_t x; int32_t y; uint32_t flags; };
-struct Call { std::string gauge; Routine routine; int32_t value; };
-struct Callback { std::string gauge; int32_t service; std::optional<uint32_t> extra; };
-struct Snapshot { std::string file; };
-// `model winch [HEADWIND]` (on) or `model off`.
-struct Model { bool on; double headwind_kmh; };
-}  // namespace command
-
-using Command = std::variant<command::Zone, command::Clock, command::Wait, command::Load, command::Var,
-                             command::SoundLoad, command::SoundPlay, command::Install, command::Remove,
-                             command::Frame, command::Click, command::Call, command::Callback, command::Snapshot, command::Model>;
-
-// The command the words spell, checked for everything the words alone can tell (gauge
-// names are checked against the module later). Throws ScriptError.
-Command parse_command(const std::vector<std::string>& words);
-
-// Whether the command needs the module loaded before it runs.
-bool needs_module(const Command& command);
+// Readers of one word of a command; each throws ScriptError with the message the
+// script's author sees.
+// INT within [low, high]: "bad number" or "number out of range".
+int64_t int_word(std::string_view word, int64_t low, int64_t high);
+uint32_t uint32_word(std::string_view word);  // a token, a resource id
+uint32_t bits32_word(std::string_view word);  // a signed decimal, or any 32-bit pattern in hex
+int32_t int32_word(std::string_view word);    // the same bits, as the module takes them
+int64_t ms_word(std::string_view word);       // milliseconds the wall clock may move by
+double value_word(std::string_view word);     // VALUE
+// A command of `low` to `high` words, its name counted.
+void expect_words(const std::vector<std::string>& words, std::size_t low, std::size_t high);
 
 // The command's words joined by single spaces, as the trace shows it.
 std::string join_words(const std::vector<std::string>& words);

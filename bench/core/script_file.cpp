@@ -4,6 +4,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "bench/core/failure.h"
+#include "bench/core/trace.h"
+
 namespace tarnwick::bench {
 
 ScriptFile::~ScriptFile()
@@ -13,24 +16,31 @@ ScriptFile::~ScriptFile()
     }
 }
 
-bool ScriptFile::open(const std::string& path, std::string& error)
+namespace {
+
+Failure cannot_read(const std::string& path, const char* reason)
 {
+    return Failure("cannot read the script " + shown_name(path) + ": " + reason);
+}
+
+}  // namespace
+
+void ScriptFile::open(const std::string& path)
+{
+    buffer_.path = path;
     if (path == "-") {
         buffer_.file = stdin;
-        return true;
+        return;
     }
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) {
-        error = std::strerror(EISDIR);
-        return false;
+        throw cannot_read(path, std::strerror(EISDIR));
     }
     buffer_.file = std::fopen(path.c_str(), "rb");
     if (buffer_.file == nullptr) {
-        error = std::strerror(errno);
-        return false;
+        throw cannot_read(path, std::strerror(errno));
     }
     owned_ = true;
-    return true;
 }
 
 ScriptFile::Buffer::int_type ScriptFile::Buffer::underflow()
@@ -42,7 +52,7 @@ ScriptFile::Buffer::int_type ScriptFile::Buffer::underflow()
     const std::size_t got = std::fread(block_.data(), 1, block_.size(), file);
     if (got == 0) {
         if (std::ferror(file) != 0) {
-            throw ScriptReadError(errno != 0 ? std::strerror(errno) : "a read failed");
+            throw cannot_read(path, errno != 0 ? std::strerror(errno) : "a read failed");
         }
         return traits_type::eof();
     }

@@ -4,17 +4,10 @@
 #include <array>
 #include <cstdio>
 #include <istream>
-#include <stdexcept>
 #include <streambuf>
 #include <string>
 
 namespace tarnwick::bench {
-
-// The script file could not be read on (a disk or device error); the run stops.
-class ScriptReadError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class ScriptFile {
 public:
@@ -23,15 +16,16 @@ public:
     ScriptFile(const ScriptFile&) = delete;
     ScriptFile& operator=(const ScriptFile&) = delete;
 
-    // "-" stands for standard input. False with `error` set to the reason.
-    bool open(const std::string& path, std::string& error);
-    // Reading it throws ScriptReadError (with the reason) when the file fails.
+    // "-" stands for standard input. Throws Failure when the file cannot be opened.
+    void open(const std::string& path);
+    // Reading it throws Failure when the file fails (a disk or device error).
     std::istream& stream() { return stream_; }
 
 private:
     class Buffer : public std::streambuf {
     public:
         std::FILE* file = nullptr;
+        std::string path;
 
     protected:
         int_type underflow() override;

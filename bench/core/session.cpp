@@ -2,21 +2,12 @@
 
 #include <filesystem>
 
-#include "bench/core/script_file.h"
-
 #include "bench/os/module_resources.h"
 #include "bench/os/time_zone.h"
 
 namespace tarnwick::bench {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 std::optional<std::span<const std::byte>> module_sound(uintptr_t module_handle, uint32_t id)
 {
@@ -35,8 +26,9 @@ Session::Session(const SessionOptions& options, std::FILE* trace_out, std::strin
       model_(host_),
       media_(options.media,
              MediaRecorder::Panel{[this] { return host_.pictures(); },
-                                  [this] { return module_ ? module_->resource_handle() : uintptr_t{0}; }},
-             messages)
+                                  [this] { return host_.resource_handle(); }},
+             messages),
+      commands_(trace_, clock_, sounds_, host_, model_, media_, options.module_path)
 {
     sounds_.on_play([this](uint32_t handle, uint32_t resource_id, int32_t volume) {
         media_.sound_played(handle, resource_id, volume);
@@ -51,15 +43,11 @@ Session::Session(const SessionOptions& options, std::FILE* trace_out, std::strin
     }
 }
 
-bool Session::outputs_ready(std::ostream& errors)
+void Session::check_outputs() const
 {
-    if (!media_.ready()) {
-        return false;
-    }
     std::string error;
     if (!options_.timeline_png.empty() && !timeline_drawing_available(error)) {
-        errors << "tarnwick-bench: no timeline picture: " << error << '\n';
-        return false;
+        throw Failure("no timeline picture: " + error);
     }
     std::vector<std::string> paths = media_.outputs();
     if (timeline_files_) {
@@ -68,36 +56,52 @@ bool Session::outputs_ready(std::ostream& errors)
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (is_folder(paths[i]) || (!paths[i].empty() && paths[i].back() == '/')) {
-            errors << "tarnwick-bench: the output " << shown_name(paths[i]) << " is a folder\n";
-            return false;
+            throw Failure("the output " + shown_name(paths[i]) + " is a folder");
         }
         for (std::size_t j = 0; j < i; ++j) {
             std::error_code ignored;
             if (std::filesystem::absolute(paths[i], ignored).lexically_normal() ==
                 std::filesystem::absolute(paths[j], ignored).lexically_normal()) {
-                errors << "tarnwick-bench: " << shown_name(paths[i]) << " is named for two outputs\n";
-                return false;
+                throw Failure(shown_name(paths[i]) + " is named for two outputs");
             }
         }
     }
-    return true;
-}
-
-bool Session::finish_outputs(std::ostream& errors)
-{
-    bool ok = media_.finish();
-    if (timeline_files_) {
-        ok = timeline_files_->finish(errors) && ok;
-    }
-    return ok;
 }
 
 int Session::run(std::istream& script, const std::string& script_name, std::ostream& errors)
 {
-    if (!outputs_ready(errors)) {
-        return exit_failure;
+    LineReader reader(script);
+    int status = exit_ok;
+    try {
+        check_outputs();
+        run_lines(reader);
+    } catch (const ScriptError& error) {
+        trace_.flush();
+        errors << script_name << ':' << reader.line_number() << ": " << error.what() << '\n';
+        status = exit_script_error;
+    } catch (const Failure& failure) {
+        trace_.flush();
+        report(errors, failure.what());
+        status = exit_failure;
     }
-    int status = run_script(script, script_name, errors);
+    return finish(status, errors);
+}
+
+void Session::run_lines(LineReader& reader)
+{
+    while (const auto line = reader.next()) {
+        const auto words = split_words(*line);
+        if (!words.empty()) {
+            run_command(commands_, parse_command(words), join_words(words));
+        }
+        if (!trace_.flush()) {
+            return;
+        }
+    }
+}
+
+int Session::finish(int status, std::ostream& errors)
+{
     // The trace is out before the files are put in place: a trace that could not be
     // written fails the run.
     trace_.flush();
@@ -112,185 +116,19 @@ int Session::run(std::istream& script, const std::string& script_name, std::ostr
         }
     }
     if (!trace_.close()) {
-        errors << "tarnwick-bench: " << trace_.error() << '\n';
+        report(errors, trace_.error());
         status = exit_failure;
     }
     return status;
 }
 
-int Session::run_script(std::istream& script, const std::string& script_name, std::ostream& errors)
+bool Session::finish_outputs(std::ostream& errors)
 {
-    LineReader reader(script);
-    try {
-        while (const auto line = reader.next()) {
-            const auto words = split_words(*line);
-            if (!words.empty()) {
-                run_line(words);
-            }
-            if (!trace_.flush()) {
-                return exit_failure;
-            }
-        }
-    } catch (const ScriptError& error) {
-        trace_.flush();
-        errors << script_name << ':' << reader.line_number() << ": " << error.what() << '\n';
-        return exit_script_error;
-    } catch (const LoadError& error) {
-        trace_.flush();
-        errors << "tarnwick-bench: " << error.what() << '\n';
-        return exit_failure;
-    } catch (const RecordError& error) {
-        trace_.flush();
-        errors << "tarnwick-bench: " << error.what() << '\n';
-        return exit_failure;
-    } catch (const ScriptReadError& error) {
-        trace_.flush();
-        errors << "tarnwick-bench: cannot read the script " << shown_name(script_name) << ": " << error.what()
-               << '\n';
-        return exit_failure;
+    bool ok = media_.finish();
+    if (timeline_files_) {
+        ok = timeline_files_->finish(errors) && ok;
     }
-    return exit_ok;
-}
-
-void Session::ensure_loaded()
-{
-    if (!module_) {
-        module_ = std::make_unique<LoadedModule>(options_.module_path, Host::services());
-        host_.set_resource_handle(module_->resource_handle());
-    }
-}
-
-GAUGEHDR* Session::gauge(const std::string& name) const
-{
-    GAUGEHDR* header = module_->find_gauge(name);
-    if (header == nullptr) {
-        throw ScriptError("unknown gauge '" + escape_text(name) + "'");
-    }
-    return header;
-}
-
-GAUGEHDR* Session::gauge_on_panel(const std::string& name) const
-{
-    GAUGEHDR* header = gauge(name);
-    if (!host_.on_panel(header)) {
-        throw ScriptError("gauge '" + escape_text(name) + "' is not on the panel");
-    }
-    return header;
-}
-
-void Session::run_line(const std::vector<std::string>& words)
-{
-    const Command command = parse_command(words);
-    if (needs_module(command)) {
-        ensure_loaded();
-    }
-    const std::string text = join_words(words);
-    // Every check comes before the command's line, so a faulty command leaves no trace.
-    std::visit(Overloaded{
-                   [&](const command::Zone& zone) {
-                       if (!time_zone_exists(zone.name)) {
-                           throw ScriptError("unknown time zone '" + escape_text(zone.name) + "'");
-                       }
-                       trace_.command(text);
-                       set_time_zone(zone.name);
-                   },
-                   [&](const command::Clock& clock) {
-                       trace_.command(text);
-                       clock_.set(clock.ms);
-                   },
-                   [&](const command::Wait& wait) {
-                       if (!clock_.can_move(1, wait.ms)) {
-                           throw ScriptError("the clock would leave its range");
-                       }
-                       trace_.command(text);
-                       clock_.move(wait.ms);
-                       media_.time_passed(wait.ms);
-                   },
-                   [&](const command::Load&) {
-                       if (module_) {
-                           throw ScriptError("the module is already loaded");
-                       }
-                       trace_.command(text);
-                       ensure_loaded();
-                   },
-                   [&](const command::Var& var) {
-                       trace_.command(text);
-                       host_.set_var(var.token, var.value);
-                       model_.pin(var.token);
-                   },
-                   [&](const command::SoundLoad& sound) {
-                       trace_.command(text);
-                       sounds_.script_load(sound.resource_id, sound.result);
-                   },
-                   [&](const command::SoundPlay& sound) {
-                       trace_.command(text);
-                       sounds_.script_play(sound.resource_id, sound.result, sound.count);
-                   },
-                   [&](const command::Install& install) {
-                       std::vector<GAUGEHDR*> headers;
-                       for (const auto& name : install.gauges) {
-                           headers.push_back(gauge(name));
-                       }
-                       trace_.command(text);
-                       for (GAUGEHDR* header : headers) {
-                           host_.install(header);
-                       }
-                   },
-                   [&](const command::Remove& remove) {
-                       GAUGEHDR* header = gauge_on_panel(remove.gauge);
-                       trace_.command(text);
-                       host_.remove(header);
-                   },
-                   [&](const command::Frame& frame) {
-                       if (!clock_.can_move(frame.count, frame.ms)) {
-                           throw ScriptError("the clock would leave its range");
-                       }
-                       trace_.command(text);
-                       for (int64_t i = 0; i < frame.count && !trace_.failed(); ++i) {
-                           clock_.move(frame.ms);
-                           media_.time_passed(frame.ms);
-                           model_.before_frame(frame.ms);
-                           host_.frame();
-                       }
-                   },
-                   [&](const command::Click& click) {
-                       GAUGEHDR* header = gauge_on_panel(click.gauge);
-                       trace_.command(text);
-                       host_.click(header, click.x, click.y, click.flags);
-                   },
-                   [&](const command::Call& call) {
-                       GAUGEHDR* header = gauge(call.gauge);
-                       trace_.command(text);
-                       host_.call(header, call.routine, call.value);
-                   },
-                   [&](const command::Model& model) {
-                       trace_.command(text);
-                       if (model.on) {
-                           WinchSite site;
-                           site.headwind_kmh = model.headwind_kmh;
-                           model_.start(site);
-                       } else {
-                           model_.stop();
-                       }
-                   },
-                   [&](const command::Callback& callback) {
-                       GAUGEHDR* header = gauge(callback.gauge);
-                       const uintptr_t extra =
-                           callback.extra ? *callback.extra
-                                          : (callback.service == PANEL_SERVICE_POST_INSTALL ? host_.resource_handle() : 0);
-                       trace_.command(text);
-                       host_.callback(header, callback.service, extra);
-                   },
-                   [&](const command::Snapshot& snapshot) {
-                       std::string error;
-                       if (!media_.snapshot(snapshot.file, error)) {
-                           throw ScriptError("cannot write " + shown_name(media_.output_path(snapshot.file)) + ": " +
-                                             error);
-                       }
-                       trace_.command(text);
-                   },
-               },
-               command);
+    return ok;
 }
 
 }  // namespace tarnwick::bench

@@ -7,16 +7,17 @@
 #include <ostream>
 #include <string>
 
-#include "bench/model/flight_link.h"
+#include "bench/core/commands.h"
 #include "bench/core/host.h"
-#include "bench/core/loader.h"
-#include "bench/media/media_recorder.h"
 #include "bench/core/output_place.h"
 #include "bench/core/script.h"
 #include "bench/core/sound_library.h"
-#include "bench/model/timeline_files.h"
 #include "bench/core/trace.h"
 #include "bench/core/wall_clock.h"
+#include "bench/media/media_recorder.h"
+#include "bench/model/flight_link.h"
+#include "bench/model/timeline.h"
+#include "bench/model/timeline_files.h"
 
 namespace tarnwick::bench {
 
@@ -28,8 +29,6 @@ struct SessionOptions {
     std::string timeline_csv;  // empty: no timeline CSV
 };
 
-enum ExitStatus { exit_ok = 0, exit_failure = 1, exit_script_error = 2 };
-
 class Session {
 public:
     // The trace goes to `trace_out`, named `trace_name` in messages; warnings of the
@@ -37,20 +36,19 @@ public:
     Session(const SessionOptions& options, std::FILE* trace_out, std::string trace_name,
             std::ostream& messages = std::cerr);
 
-    // Checks the options, runs the whole script, and, when all of it ran, puts the run's
+    // Checks the outputs, runs the whole script, and, when all of it ran, puts the run's
     // files in place. Every failure is reported on `errors`; the result is the program's
-    // exit status. Nothing is written when the options or the module are refused, and a
+    // exit status. Nothing is written when the outputs or the module are refused, and a
     // run that fails leaves the files it would have written as they were.
     int run(std::istream& script, const std::string& script_name, std::ostream& errors);
 
 private:
-    bool outputs_ready(std::ostream& errors);
-    int run_script(std::istream& script, const std::string& script_name, std::ostream& errors);
+    // Throws Failure for outputs that cannot be written (a folder, one file named twice).
+    void check_outputs() const;
+    void run_lines(LineReader& reader);
+    // The trace closed and the outputs put in place or discarded; the exit status.
+    int finish(int status, std::ostream& errors);
     bool finish_outputs(std::ostream& errors);
-    void run_line(const std::vector<std::string>& words);
-    void ensure_loaded();
-    GAUGEHDR* gauge(const std::string& name) const;
-    GAUGEHDR* gauge_on_panel(const std::string& name) const;
 
     SessionOptions options_;
     OutputPlace place_;
@@ -58,11 +56,12 @@ private:
     WallClock clock_;
     SoundLibrary sounds_;
     Host host_;
-    std::unique_ptr<LoadedModule> module_;
     ModelLink model_;
     std::unique_ptr<TimelineFiles> timeline_files_;
     std::unique_ptr<TimelineLink> timeline_;
     MediaRecorder media_;
+    // Holds the module; last, so the module goes before the host whose services it holds.
+    CommandContext commands_;
 };
 
 }  // namespace tarnwick::bench

@@ -26,8 +26,6 @@ public:
     // Drops what was written; the file named stays as it was.
     void discard() { file_.discard(); }
 
-    uint32_t frame_count() const { return writer_.frame_count(); }
-
 private:
     // Writes the last picture; `next` (null at the end) helps choose the animation's size.
     bool write_last(const Image* next, std::string& error);

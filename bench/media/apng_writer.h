@@ -28,8 +28,6 @@ public:
     // Ends the file: the frame count goes into its header.
     bool end(std::string& error);
 
-    uint32_t frame_count() const { return frames_; }
-
 private:
     struct Box {
         int32_t x = 0;

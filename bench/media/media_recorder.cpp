@@ -4,13 +4,14 @@
 #include <optional>
 #include <set>
 
-#include "bench/media/animation.h"
+#include "bench/core/failure.h"
 #include "bench/core/output_place.h"
+#include "bench/core/wave.h"
+#include "bench/media/animation.h"
 #include "bench/media/panel_renderer.h"
 #include "bench/media/png_writer.h"
 #include "bench/media/sound_track.h"
 #include "bench/media/text_renderer.h"
-#include "bench/core/wave.h"
 #include "bench/os/module_resources.h"
 
 #ifndef TARNWICK_SEGMENT_FONT
@@ -18,6 +19,8 @@
 #endif
 
 namespace tarnwick::bench {
+
+extern const bool media_built = true;
 
 namespace {
 
@@ -72,30 +75,17 @@ public:
         return paths;
     }
 
-    bool ready()
-    {
-        if (options_.frames_per_second < 1 || options_.frames_per_second > 100) {
-            messages_ << "tarnwick-bench: --fps must be 1 to 100\n";
-            return false;
-        }
-        if (options_.animation_scale < 1 || options_.animation_scale > 16) {
-            messages_ << "tarnwick-bench: --animate-scale must be 1 to 16\n";
-            return false;
-        }
-        return true;
-    }
-
     bool recording() const { return animation_.has_value() || !options_.sound_track.empty(); }
 
     const Image& render()
     {
         if (!text_.ok() && !font_warned_) {
             font_warned_ = true;
-            messages_ << "tarnwick-bench: no seven-segment font (Debian package fonts-dseg): texts are left out\n";
+            report(messages_, "no seven-segment font (Debian package fonts-dseg): texts are left out");
         }
         const Image& picture = renderer_.render(panel_.gauges());
         for (const uint32_t id : renderer_.take_missing()) {
-            messages_ << "tarnwick-bench: the module has no readable bitmap " << hex_id(id) << '\n';
+            report(messages_, "the module has no readable bitmap " + hex_id(id));
         }
         return picture;
     }
@@ -138,8 +128,7 @@ public:
 
     void report_animation(const std::string& error)
     {
-        messages_ << "tarnwick-bench: cannot write the animation " << shown_name(output_path(options_.animation))
-                  << ": " << error << '\n';
+        report(messages_, "cannot write the animation " + shown_name(output_path(options_.animation)) + ": " + error);
         animation_failed_ = true;
         animation_->discard();
     }
@@ -153,8 +142,7 @@ public:
         const auto sound = file ? parse_wave(*file) : std::nullopt;
         if (!sound || !track_.play(handle, *sound, volume, elapsed_ms_)) {
             if (unplayable_.insert(resource_id).second) {
-                messages_ << "tarnwick-bench: sound track: the module's sound " << hex_id(resource_id)
-                          << " cannot be read\n";
+                report(messages_, "sound track: the module's sound " + hex_id(resource_id) + " cannot be read");
             }
         }
     }
@@ -162,7 +150,7 @@ public:
     bool finish()
     {
         if (cut_ && recording()) {
-            messages_ << "tarnwick-bench: the recording stops at " << longest_recording_ms / 60000 << " minutes\n";
+            report(messages_, "the recording stops at " + std::to_string(longest_recording_ms / 60000) + " minutes");
         }
         bool ok = !animation_failed_;
         std::string error;
@@ -174,8 +162,8 @@ public:
             track_.extend_to(elapsed_ms_);
             OutputFile out;
             if (!place_.open(options_.sound_track, out, error) || !track_.write(out, error) || !out.commit(error)) {
-                messages_ << "tarnwick-bench: cannot write the sound track "
-                          << shown_name(output_path(options_.sound_track)) << ": " << error << '\n';
+                report(messages_,
+                       "cannot write the sound track " + shown_name(output_path(options_.sound_track)) + ": " + error);
                 ok = false;
             }
         }
@@ -213,7 +201,6 @@ MediaRecorder::MediaRecorder(const MediaOptions& options, Panel panel, std::ostr
 
 MediaRecorder::~MediaRecorder() = default;
 
-bool MediaRecorder::ready() { return impl_->ready(); }
 std::vector<std::string> MediaRecorder::outputs() const { return impl_->outputs(); }
 std::string MediaRecorder::output_path(const std::string& file) const { return impl_->output_path(file); }
 bool MediaRecorder::snapshot(const std::string& file, std::string& error) { return impl_->snapshot(file, error); }

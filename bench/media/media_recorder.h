@@ -14,13 +14,17 @@
 
 namespace tarnwick::bench {
 
+// Whether this bench was built with its pictures and sound (TARNWICK_BENCH_MEDIA); without
+// them the options that ask for them are refused.
+extern const bool media_built;
+
 struct MediaOptions {
     // Relative output files (snapshots, animation, sound track) are taken from here;
     // empty: the current folder. Made when the first file is written.
     std::string output_dir;
     std::string animation;    // empty: none
-    int32_t frames_per_second = 10;
-    int32_t animation_scale = 1;  // each side divided by this
+    int32_t frames_per_second = 10;  // 1 to 100
+    int32_t animation_scale = 1;     // each side divided by this, 1 to 16
     std::string sound_track;  // empty: none
 };
 
@@ -31,14 +35,12 @@ public:
         std::function<uintptr_t()> resource_handle;         // 0 before the module is loaded
     };
 
-    // `messages` takes warnings (a missing font or bitmap) and errors.
+    // `messages` takes warnings (a missing font or bitmap) and the failures of `finish`.
     MediaRecorder(const MediaOptions& options, Panel panel, std::ostream& messages);
     ~MediaRecorder();
     MediaRecorder(const MediaRecorder&) = delete;
     MediaRecorder& operator=(const MediaRecorder&) = delete;
 
-    // Checks the options before the script runs: false (with a message) if one cannot work.
-    bool ready();
     // The files the run writes at its end (animation, sound track), as paths.
     std::vector<std::string> outputs() const;
     // Draws the panel into a PNG file. False with `error` set to the reason if it could
@@ -50,8 +52,8 @@ public:
     void time_passed(int64_t ms);
     // The sound library started the sound under `handle` at `volume`.
     void sound_played(uint32_t handle, uint32_t resource_id, int32_t volume);
-    // Writes the animation and sound track. False (with a message) if one of them could
-    // not be written whole; that file then stays as it was.
+    // Writes the animation and sound track. False, with a message for each, if one of
+    // them could not be written whole; that file then stays as it was.
     bool finish();
     // The run failed: the animation and sound track are not written.
     void discard();

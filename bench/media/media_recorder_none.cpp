@@ -2,13 +2,16 @@
 // commands still run and trace as ever, and say once that they draw nothing.
 #include "bench/media/media_recorder.h"
 
+#include "bench/core/failure.h"
+
 namespace tarnwick::bench {
+
+extern const bool media_built = false;
 
 class MediaRecorder::Impl {
 public:
-    Impl(const MediaOptions& options, std::ostream& messages) : options_(options), messages_(messages) {}
+    explicit Impl(std::ostream& messages) : messages_(messages) {}
 
-    MediaOptions options_;
     std::ostream& messages_;
     bool warned_ = false;
 
@@ -16,26 +19,17 @@ public:
     {
         if (!warned_) {
             warned_ = true;
-            messages_ << "tarnwick-bench: built without pictures and sound (TARNWICK_BENCH_MEDIA off): snapshots are skipped\n";
+            report(messages_, "built without pictures and sound (TARNWICK_BENCH_MEDIA off): snapshots are skipped");
         }
     }
 };
 
-MediaRecorder::MediaRecorder(const MediaOptions& options, Panel, std::ostream& messages)
-    : impl_(std::make_unique<Impl>(options, messages))
+MediaRecorder::MediaRecorder(const MediaOptions&, Panel, std::ostream& messages)
+    : impl_(std::make_unique<Impl>(messages))
 {
 }
 
 MediaRecorder::~MediaRecorder() = default;
-
-bool MediaRecorder::ready()
-{
-    if (!impl_->options_.animation.empty() || !impl_->options_.sound_track.empty()) {
-        impl_->messages_ << "tarnwick-bench: this bench was built without pictures and sound (TARNWICK_BENCH_MEDIA off)\n";
-        return false;
-    }
-    return true;
-}
 
 std::vector<std::string> MediaRecorder::outputs() const { return {}; }
 

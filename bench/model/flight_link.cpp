@@ -40,9 +40,4 @@ void ModelLink::copy_variables()
     }
 }
 
-void TimelineLink::frame_begins()
-{
-    timeline_.begin_frame(host_.wall_clock().now_ms(), host_.var(73), host_.var(2), host_.var(61), host_.var(343));
-}
-
 }  // namespace tarnwick::bench

@@ -135,6 +135,11 @@ void Timeline::end_frame()
     }
 }
 
+void TimelineLink::frame_begins()
+{
+    timeline_.begin_frame(host_.wall_clock().now_ms(), host_.var(73), host_.var(2), host_.var(61), host_.var(343));
+}
+
 std::string timeline_csv_header()
 {
     return "time_s,height_m,speed_kmh,ref_speed_kmh,lamp,lever,seconds,events\n";
@@ -255,14 +260,27 @@ std::string TimelinePlot::closing() const
     // The time axis spans the rows, at least a second from the first frame.
     const int64_t from_ms = std::min<int64_t>(any_rows_ ? first_ms_ : 0, 0);
     const int64_t to_ms = std::max(any_rows_ ? last_ms_ : 0, from_ms + 1000);
-    const char* no_rows = "no frames in the script";
     gp << "set terminal pngcairo size 1200,900 font 'DejaVu Sans,10'\n"
        << "set multiplot title 'Winch launch on the bench' font ',13'\n"
        << "set lmargin at screen 0.08\nset rmargin at screen 0.90\n"
        << "set xrange [" << seconds_text(from_ms) << ':' << seconds_text(to_ms) << "]\n"
        << "set grid xtics\nset format x ''\n"
        << "set style fill solid 1.0 noborder\n";
+    plot_flight(gp);
+    plot_lamp(gp, shortest_step_ms_.value_or(to_ms - from_ms));
+    plot_lever_and_seconds(gp);
+    plot_events(gp);
+    gp << "unset multiplot\n";
+    return gp.str();
+}
 
+const char* TimelinePlot::empty_label(const char* nothing_shown) const
+{
+    return any_rows_ ? nothing_shown : "no frames in the script";
+}
+
+void TimelinePlot::plot_flight(std::ostringstream& gp) const
+{
     gp << "# Height and speeds\n"
        << "set tmargin at screen 0.93\nset bmargin at screen 0.50\n"
        << "set ylabel 'height above the start (m)'\nset y2label 'speed (km/h)'\n"
@@ -281,19 +299,25 @@ std::string TimelinePlot::closing() const
         flight.push_back(
             "$timeline using 1:4 axes x1y2 with lines dt 2 lc rgb '#333333' title 'reference speed (km/h)'");
     }
-    plot(gp, flight, any_rows_ ? "no finite heights or speeds" : no_rows);
+    plot(gp, flight, empty_label("no finite heights or speeds"));
     gp << "unset y2tics\nunset y2label\nset key default\n";
+}
 
+void TimelinePlot::plot_lamp(std::ostringstream& gp, int64_t box_ms) const
+{
     gp << "# Lamp colour\n"
        << "set tmargin at screen 0.47\nset bmargin at screen 0.41\n"
        << "set ylabel 'lamp' rotate by 0\nset yrange [0:1]\nunset ytics\nunset grid\n"
-       << "set boxwidth " << seconds_text(shortest_step_ms_.value_or(to_ms - from_ms)) << " absolute\n";
+       << "set boxwidth " << seconds_text(box_ms) << " absolute\n";
     std::vector<std::string> lamp;
     if (any_lamp_) {
         lamp.push_back("$timeline using 1:($5 == $5 ? 1 : NaN):5 with boxes lc rgb variable notitle");
     }
-    plot(gp, lamp, any_rows_ ? "no lamp on the panel" : no_rows);
+    plot(gp, lamp, empty_label("no lamp on the panel"));
+}
 
+void TimelinePlot::plot_lever_and_seconds(std::ostringstream& gp) const
+{
     gp << "# Lever and second counter\n"
        << "set tmargin at screen 0.38\nset bmargin at screen 0.22\nset grid xtics\n"
        << "set ylabel 'lever' rotate by 90\nset yrange [-0.2:1.2]\nset ytics ('down' 0, 'up' 1) nomirror\n"
@@ -311,9 +335,12 @@ std::string TimelinePlot::closing() const
     } else if (any_rows_) {
         gp << "set label 2 'display not on the panel: no second counter' at graph 0.98, 0.9 right\n";
     }
-    plot(gp, panel, any_rows_ ? "no lever on the panel" : no_rows);
+    plot(gp, panel, empty_label("no lever on the panel"));
     gp << "unset label 2\nunset y2tics\nunset y2label\n";
+}
 
+void TimelinePlot::plot_events(std::ostringstream& gp) const
+{
     gp << "# Key events\n"
        << "set tmargin at screen 0.19\nset bmargin at screen 0.07\n"
        << "set format x '%g'\nset xlabel 'time (s)'\n"
@@ -323,9 +350,7 @@ std::string TimelinePlot::closing() const
         events.push_back("$timeline using 1:8 with impulses lw 2 lc rgb '#6a4c93' notitle");
         events.push_back("$timeline using 1:8:9 with labels left offset 0.3,0.4 font ',8' notitle");
     }
-    plot(gp, events, any_rows_ ? "no key events" : no_rows);
-    gp << "unset multiplot\n";
-    return gp.str();
+    plot(gp, events, empty_label("no key events"));
 }
 
 }  // namespace tarnwick::bench

@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "bench/core/host.h"
+#include "bench/core/host_observer.h"
 
 namespace tarnwick::bench {
 
@@ -46,6 +50,22 @@ private:
     std::optional<int64_t> first_ms_;
 };
 
+// Feeds a Timeline from what the bench's host shows and sends.
+class TimelineLink : public HostObserver {
+public:
+    TimelineLink(Host& host, Timeline::RowSink sink) : host_(host), timeline_(std::move(sink)) {}
+
+    void frame_begins() override;
+    void frame_ends() override { timeline_.end_frame(); }
+    void icon(std::string_view gauge, double value) override { timeline_.icon(gauge, value); }
+    void text(std::string_view gauge, std::size_t index, double value) override { timeline_.text(gauge, index, value); }
+    void key_event(uint32_t id, int32_t value) override { timeline_.event(id, value); }
+
+private:
+    Host& host_;
+    Timeline timeline_;
+};
+
 // The CSV: a header line, then one line per row. Numbers are written in full (as the
 // trace writes them: %.17g, nan, inf), the time as exact seconds from its milliseconds;
 // a value the panel did not show is left empty; events as ID:VALUE separated by spaces.
@@ -64,6 +84,14 @@ public:
     std::string closing() const;
 
 private:
+    // The four plots below one another; each says so when it has nothing to show.
+    void plot_flight(std::ostringstream& gp) const;
+    void plot_lamp(std::ostringstream& gp, int64_t box_ms) const;
+    void plot_lever_and_seconds(std::ostringstream& gp) const;
+    void plot_events(std::ostringstream& gp) const;
+    // What an empty plot says: `nothing_shown`, or that no frame ran at all.
+    const char* empty_label(const char* nothing_shown) const;
+
     bool any_rows_ = false;
     int64_t first_ms_ = 0;
     int64_t last_ms_ = 0;

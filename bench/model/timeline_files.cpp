@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "bench/core/failure.h"
+
 namespace tarnwick::bench {
 
 namespace {
@@ -80,8 +82,7 @@ bool TimelineFiles::finish_csv(std::ostream& errors)
         csv_.file.commit(error);
     }
     if (!error.empty()) {
-        errors << "tarnwick-bench: cannot write the timeline " << shown_name(place_.path_of(csv_.name)) << ": "
-               << error << '\n';
+        report(errors, "cannot write the timeline " + shown_name(place_.path_of(csv_.name)) + ": " + error);
         return false;
     }
     return true;
@@ -106,13 +107,13 @@ bool TimelineFiles::finish_picture(std::ostream& errors)
     for (std::size_t at = 0; at < messages.size();) {
         const std::size_t end = std::min(messages.find('\n', at), messages.size());
         if (end > at) {
-            errors << "tarnwick-bench: gnuplot: " << messages.substr(at, end - at) << '\n';
+            report(errors, "gnuplot: " + messages.substr(at, end - at));
         }
         at = end + 1;
     }
     if (!drawn) {
         script_.file.discard();
-        errors << "tarnwick-bench: cannot draw the timeline " << shown_name(picture_path) << ": " << error << '\n';
+        report(errors, "cannot draw the timeline " + shown_name(picture_path) + ": " + error);
     }
     return drawn;
 }

@@ -40,6 +40,60 @@ std::string drain(int descriptor)
     return text;
 }
 
+// Starts argv[0] with its standard input reading `input`, its standard output writing
+// `output` (the null device for either when null) and its standard error writing the
+// pipe end `messages`. posix_spawn's result: 0, or the error number.
+int spawn(const std::vector<char*>& argv, std::FILE* input, std::FILE* output, int messages, pid_t& child)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input != nullptr) {
+        posix_spawn_file_actions_adddup2(&actions, ::fileno(input), STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    if (output != nullptr) {
+        posix_spawn_file_actions_adddup2(&actions, ::fileno(output), STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_adddup2(&actions, messages, STDERR_FILENO);
+    // The bench ignores SIGPIPE; the program gets it as usual.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const int started = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return started;
+}
+
+// Waits for the program to end and notes how it did.
+void wait_for(pid_t child, ProgramRun& run)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            run.failure = std::strerror(errno);
+            return;
+        }
+    }
+    if (WIFEXITED(status)) {
+        run.exited = true;
+        run.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        run.failure = std::string("ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+                      ::strsignal(WTERMSIG(status)) + ")";
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> find_program(const std::string& name)
@@ -78,35 +132,8 @@ ProgramRun run_program(const std::vector<std::string>& arguments, std::FILE* inp
         run.failure = std::strerror(errno);
         return run;
     }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (input != nullptr) {
-        posix_spawn_file_actions_adddup2(&actions, ::fileno(input), STDIN_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    }
-    if (output != nullptr) {
-        posix_spawn_file_actions_adddup2(&actions, ::fileno(output), STDOUT_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-    posix_spawn_file_actions_adddup2(&actions, messages[1], STDERR_FILENO);
-    // The bench ignores SIGPIPE; the program gets it as usual.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
-    const int started = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const int started = spawn(argv, input, output, messages[1], child);
     ::close(messages[1]);
     if (started != 0) {
         ::close(messages[0]);
@@ -115,20 +142,7 @@ ProgramRun run_program(const std::vector<std::string>& arguments, std::FILE* inp
     }
     run.messages = drain(messages[0]);
     ::close(messages[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            run.failure = std::strerror(errno);
-            return run;
-        }
-    }
-    if (WIFEXITED(status)) {
-        run.exited = true;
-        run.status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        run.failure = std::string("ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
-                      ::strsignal(WTERMSIG(status)) + ")";
-    }
+    wait_for(child, run);
     return run;
 }
 

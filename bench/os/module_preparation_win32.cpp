@@ -1,8 +1,10 @@
 #include <windows.h>
 
-#include <cstdio>
+#include <chrono>
 #include <cstring>
+#include <iostream>
 
+#include "bench/core/failure.h"
 #include "bench/os/fssound_bench.h"
 #include "bench/os/module_preparation_win32.h"
 
@@ -12,24 +14,31 @@ namespace {
 
 const module_imports* const* scripted = nullptr;
 
-// Inverse of days_from_civil (platform/system_clock.h).
-void civil_from_days(int64_t days, int64_t& year, unsigned& month, unsigned& day)
+// The instant as SYSTEMTIME spells it.
+SYSTEMTIME system_time(int64_t whole_seconds, int64_t nanoseconds)
 {
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto day_of_era = static_cast<unsigned>(days - era * 146097);
-    const unsigned year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const unsigned day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const unsigned shifted_month = (5 * day_of_year + 2) / 153;
-    day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
-    month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
-    year = static_cast<int64_t>(year_of_era) + era * 400 + (month <= 2);
-}
-
-int64_t floor_div(int64_t a, int64_t b)
-{
-    const int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+    using namespace std::chrono;
+    constexpr sys_days first{year{0} / January / 1};
+    constexpr sys_days after_last{sys_days{year::max() / December / 31} + days{1}};
+    sys_seconds instant{seconds{whole_seconds}};
+    if (instant < first || instant >= after_last) {
+        // Beyond the calendar's years. The module keeps the seconds modulo 2^32 only,
+        // so the same instant modulo 2^32 s (within 1970 to 2106) reads the same.
+        instant = sys_seconds{seconds{static_cast<uint32_t>(static_cast<uint64_t>(whole_seconds))}};
+    }
+    const sys_days date_day = floor<days>(instant);
+    const year_month_day date{date_day};
+    const hh_mm_ss time_of_day{instant - date_day};
+    SYSTEMTIME out{};
+    out.wYear = static_cast<WORD>(static_cast<int>(date.year()));
+    out.wMonth = static_cast<WORD>(static_cast<unsigned>(date.month()));
+    out.wDay = static_cast<WORD>(static_cast<unsigned>(date.day()));
+    out.wDayOfWeek = static_cast<WORD>(weekday{date_day}.c_encoding());
+    out.wHour = static_cast<WORD>(time_of_day.hours().count());
+    out.wMinute = static_cast<WORD>(time_of_day.minutes().count());
+    out.wSecond = static_cast<WORD>(time_of_day.seconds().count());
+    out.wMilliseconds = static_cast<WORD>(nanoseconds / 1000000);
+    return out;
 }
 
 void WINAPI scripted_system_time(LPSYSTEMTIME out)
@@ -41,27 +50,7 @@ void WINAPI scripted_system_time(LPSYSTEMTIME out)
         GetSystemTime(out);
         return;
     }
-    int64_t days = floor_div(seconds, 86400);
-    int64_t year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    civil_from_days(days, year, month, day);
-    if (year < 0 || year > 0xFFFF) {
-        // Beyond what SYSTEMTIME holds. The module keeps the seconds modulo 2^32 only,
-        // so the same instant modulo 2^32 s (within 1970 to 2106) reads the same.
-        seconds = static_cast<int64_t>(static_cast<uint32_t>(static_cast<uint64_t>(seconds)));
-        days = seconds / 86400;
-        civil_from_days(days, year, month, day);
-    }
-    const int64_t second_of_day = seconds - days * 86400;
-    out->wYear = static_cast<WORD>(year);
-    out->wMonth = static_cast<WORD>(month);
-    out->wDay = static_cast<WORD>(day);
-    out->wDayOfWeek = static_cast<WORD>(((days + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
-    out->wHour = static_cast<WORD>(second_of_day / 3600);
-    out->wMinute = static_cast<WORD>(second_of_day / 60 % 60);
-    out->wSecond = static_cast<WORD>(second_of_day % 60);
-    out->wMilliseconds = static_cast<WORD>(nanoseconds / 1000000);
+    *out = system_time(seconds, nanoseconds);
 }
 
 // Replaces `function` of `dll` in the module's import address table. False if the module
@@ -110,7 +99,7 @@ void prepare_module(void* module_base, const module_imports* const* imports)
     scripted = imports;
     if (!replace_import(module_base, "KERNEL32.dll", "GetSystemTime",
                         reinterpret_cast<void*>(&scripted_system_time))) {
-        std::fputs("tarnwick-bench: the module does not import GetSystemTime; its clock is not scripted\n", stderr);
+        bench::report(std::cerr, "the module does not import GetSystemTime; its clock is not scripted");
     }
     // Loaded by now: the loader brings in a module's imports before the module starts.
     HMODULE sound_dll = GetModuleHandleW(L"FSSound.dll");
@@ -120,7 +109,7 @@ void prepare_module(void* module_base, const module_imports* const* imports)
     if (connect != nullptr) {
         connect(imports);
     } else {
-        std::fputs("tarnwick-bench: FSSound.dll is not the bench's; the sounds are not scripted\n", stderr);
+        bench::report(std::cerr, "FSSound.dll is not the bench's; the sounds are not scripted");
     }
 }
 

@@ -78,6 +78,47 @@ def full_disk(test, size_kib=1024):
         os.rmdir(folder)
 
 
+class CommandLine(unittest.TestCase):
+    def test_a_command_line_that_does_not_hold_is_refused_before_anything_runs(self):
+        cases = [
+            ([], "subcommand"),
+            (["run"], "SCRIPT"),
+            (["run", "-", "second.tws"], "second.tws"),
+            (["run", "-", "--frames"], "--frames"),
+            (["run", "-", "--module"], "--module"),
+            (["run", "-", "--fps", "0"], "--fps"),
+            (["run", "-", "--fps", "101"], "--fps"),
+            (["run", "-", "--fps", "ten"], "--fps"),
+            (["run", "-", "--animate-scale", "17"], "--animate-scale"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for args, named in cases:
+                with self.subTest(args):
+                    result = subprocess.run([BENCH, *args], input=b"install lamp\nframe\n", capture_output=True,
+                                            cwd=folder, timeout=60)
+                    self.assertEqual(result.returncode, 1)
+                    first, *rest = lines(result.stderr)
+                    self.assertTrue(first.startswith("tarnwick-bench: "), first)
+                    self.assertIn(named, first)
+                    self.assertTrue(rest and rest[0].startswith("usage: tarnwick-bench run SCRIPT"), rest)
+                    self.assertEqual(result.stdout, b"", "nothing ran")
+            self.assertEqual(os.listdir(folder), [])
+
+    def test_help_lists_the_options_and_runs_nothing(self):
+        result = subprocess.run([BENCH, "run", "--help"], capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for option in ["--services", "--module", "--output-dir", "--animate", "--fps", "--animate-scale",
+                       "--sound-track", "--timeline", "--timeline-csv"]:
+            self.assertIn(option, result.stdout.decode())
+
+    def test_an_option_given_twice_takes_its_last_value(self):
+        with tempfile.TemporaryDirectory() as folder:
+            result = run(["-", "--timeline-csv", "first.csv", "--timeline-csv", "last.csv"], b"install lamp\nframe\n",
+                         cwd=folder)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(sorted(os.listdir(folder)), ["last.csv"])
+
+
 class ReadingTheScript(unittest.TestCase):
     def test_a_script_that_cannot_be_read_is_one_line_with_the_reason_and_exit_1(self):
         with tempfile.TemporaryDirectory() as folder:

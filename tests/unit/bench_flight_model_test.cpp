@@ -1,4 +1,5 @@
 #include "bench/model/flight_model.h"
+#include "bench/core/commands.h"
 #include "bench/core/script.h"
 
 #include <gtest/gtest.h>

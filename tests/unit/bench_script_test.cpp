@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "bench/core/commands.h"
 #include "bench/core/script.h"
 #include "bench/core/wall_clock.h"
 
@@ -166,11 +167,15 @@ TEST(BenchParseCommand, BuildsTheCommandsWithTheirDefaults)
     EXPECT_FALSE(std::get<command::Callback>(parse_command({"callback", "switch", "3"})).extra);
     EXPECT_EQ(std::get<command::Callback>(parse_command({"callback", "switch", "3", "-1"})).extra, 0xFFFFFFFFu);
 
-    const auto play = std::get<command::SoundPlay>(parse_command({"soundlib", "0x1400", "play", "0"}));
+    using Sound = command::Soundlib;
+    const auto play = std::get<Sound>(parse_command({"soundlib", "0x1400", "play", "0"}));
+    EXPECT_EQ(play.action, Sound::Action::play);
     EXPECT_EQ(play.resource_id, 0x1400u);
     EXPECT_FALSE(play.count);
-    EXPECT_EQ(std::get<command::SoundPlay>(parse_command({"soundlib", "5120", "play", "0", "2"})).count, 2u);
-    EXPECT_EQ(std::get<command::SoundLoad>(parse_command({"soundlib", "5120", "load", "-3"})).result, -3);
+    EXPECT_EQ(std::get<Sound>(parse_command({"soundlib", "5120", "play", "0", "2"})).count, 2u);
+    const auto load = std::get<Sound>(parse_command({"soundlib", "5120", "load", "-3"}));
+    EXPECT_EQ(load.action, Sound::Action::load);
+    EXPECT_EQ(load.result, -3);
 
     EXPECT_EQ(std::get<command::Install>(parse_command({"install", "switch", "lamp", "switch"})).gauges,
               (Words{"switch", "lamp", "switch"}));

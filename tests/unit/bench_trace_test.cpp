@@ -56,7 +56,7 @@ TEST(BenchEscapeText, EscapesQuotesBackslashesAndBytesOutsidePrintableAscii)
     EXPECT_EQ(escape_text(""), "");
 }
 
-TEST(BenchTrace, WritesTheLinesOfTheContract)
+TEST(BenchTrace, WritesEveryKindOfLineAsTheTraceSpellsIt)
 {
     std::ostringstream out;
     Trace trace(out);
