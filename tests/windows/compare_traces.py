@@ -51,7 +51,14 @@ def compare(script, native_bench, windows_command, windows_arguments, wine_env):
     """windows_arguments go before the script's own, so a script's --module still wins."""
     arguments = bench_arguments(script)
     native = run([native_bench, "run", script.name] + arguments, script.parent)
-    windows = run(windows_command + ["run", script.name] + windows_arguments + arguments, script.parent, wine_env)
+    windows_run = windows_command + ["run", script.name] + windows_arguments + arguments
+    windows = run(windows_run, script.parent, wine_env)
+    retried = False
+    if not windows.stdout and not windows.stderr and native.stdout:
+        # Wine started nothing at all (no trace, no message), which a busy machine
+        # sometimes gives; a bench that truly writes nothing does so again.
+        windows = run(windows_run, script.parent, wine_env)
+        retried = True
     report = []
     if native.returncode != windows.returncode:
         report.append(f"exit status: native {native.returncode}, windows {windows.returncode}")
@@ -64,6 +71,8 @@ def compare(script, native_bench, windows_command, windows_arguments, wine_env):
             report.append("the Windows bench wrote \\r\\n line ends")
     if report:
         report.append("windows standard error: " + windows.stderr.decode("utf-8", "replace"))
+    elif retried:
+        print(f"{script.name}: wine started nothing on the first try; the second gave the native trace")
     return script, report
 
 
