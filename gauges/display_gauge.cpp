@@ -90,16 +90,7 @@ ELEMENT_HEADER* display_background_next[] = {
     nullptr,
 };
 
-constinit ELEMENT_STATIC_IMAGE display_background = {
-    .header = {
-        .element_type = ELEMENT_TYPE_STATIC_IMAGE,
-        .resource_id = 0x1100,
-        .position = {0, 0},
-        .gauge_header = &display_gauge,
-        .next_element = display_background_next,
-        .image_flags = IMAGE_USE_TRANSPARENCY,
-    },
-};
+constinit ELEMENT_STATIC_IMAGE display_background = gauge_background(0x1100, &display_gauge, display_background_next);
 
 ELEMENT_HEADER* display_elements[] = {&display_background.header, nullptr};
 

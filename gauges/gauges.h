@@ -37,6 +37,22 @@ constexpr GAUGEHDR standard_gauge(GAUGEHDR header)
 // part in what the gauges show.
 constexpr MODULE_VAR ELEMENT_SOURCE_VAR = {.id = 1};
 
+// A gauge's background: its first bitmap at the gauge's origin, black transparent, with
+// the gauge's other elements below it.
+constexpr ELEMENT_STATIC_IMAGE gauge_background(int32_t resource_id, GAUGEHDR* gauge, ELEMENT_HEADER** next)
+{
+    return ELEMENT_STATIC_IMAGE{
+        .header = {
+            .element_type = ELEMENT_TYPE_STATIC_IMAGE,
+            .resource_id = resource_id,
+            .position = {0, 0},
+            .gauge_header = gauge,
+            .next_element = next,
+            .image_flags = IMAGE_USE_TRANSPARENCY,
+        },
+    };
+}
+
 // Mouse list rows. The parent box of 0, 0, 0, 0 is the whole gauge.
 constexpr MOUSERECT mouse_parent(void)
 {

@@ -33,16 +33,7 @@ constinit ELEMENT_ICON lamp_face = {
 
 ELEMENT_HEADER* lamp_background_next[] = {&lamp_face.header, nullptr};
 
-constinit ELEMENT_STATIC_IMAGE lamp_background = {
-    .header = {
-        .element_type = ELEMENT_TYPE_STATIC_IMAGE,
-        .resource_id = 0x1200,
-        .position = {0, 0},
-        .gauge_header = &lamp_gauge,
-        .next_element = lamp_background_next,
-        .image_flags = IMAGE_USE_TRANSPARENCY,
-    },
-};
+constinit ELEMENT_STATIC_IMAGE lamp_background = gauge_background(0x1200, &lamp_gauge, lamp_background_next);
 
 ELEMENT_HEADER* lamp_elements[] = {&lamp_background.header, nullptr};
 

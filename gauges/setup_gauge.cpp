@@ -62,16 +62,7 @@ constinit ELEMENT_STRING height_text = {
 
 ELEMENT_HEADER* setup_background_next[] = {&height_text.header, nullptr};
 
-constinit ELEMENT_STATIC_IMAGE setup_background = {
-    .header = {
-        .element_type = ELEMENT_TYPE_STATIC_IMAGE,
-        .resource_id = 0x1300,
-        .position = {0, 0},
-        .gauge_header = &setup_gauge,
-        .next_element = setup_background_next,
-        .image_flags = IMAGE_USE_TRANSPARENCY,
-    },
-};
+constinit ELEMENT_STATIC_IMAGE setup_background = gauge_background(0x1300, &setup_gauge, setup_background_next);
 
 ELEMENT_HEADER* setup_elements[] = {&setup_background.header, nullptr};
 

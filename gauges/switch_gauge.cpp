@@ -43,16 +43,7 @@ constinit ELEMENT_ICON switch_lever = {
 
 ELEMENT_HEADER* switch_background_next[] = {&switch_lever.header, nullptr};
 
-constinit ELEMENT_STATIC_IMAGE switch_background = {
-    .header = {
-        .element_type = ELEMENT_TYPE_STATIC_IMAGE,
-        .resource_id = 0x1000,
-        .position = {0, 0},
-        .gauge_header = &switch_gauge,
-        .next_element = switch_background_next,
-        .image_flags = IMAGE_USE_TRANSPARENCY,
-    },
-};
+constinit ELEMENT_STATIC_IMAGE switch_background = gauge_background(0x1000, &switch_gauge, switch_background_next);
 
 ELEMENT_HEADER* switch_elements[] = {&switch_background.header, nullptr};
 

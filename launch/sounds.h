@@ -3,7 +3,6 @@
 
 #include <stdint.h>
 
-#include "platform/callconv.h"
 #include "platform/sound_library.h"
 
 struct sound_record {

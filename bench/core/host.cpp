@@ -472,9 +472,7 @@ void Host::lookup_var(MODULE_VAR* var)
     if (var == nullptr) {
         return;
     }
-    var->var_ptr = host_stamp_pointer(frames_);
-    var->var_type = host_stamp(frames_);
-    var->var_old = var->var_value;
+    write_var_host_fields(*var, frames_);
     var->var_value = this->var(var->id);
     trace_.read(var->id);
 }

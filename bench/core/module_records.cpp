@@ -103,25 +103,8 @@ void fill(Record* record, std::size_t offset, std::size_t count, T value)
     }
 }
 
-void set_var(MODULE_VAR& var, uint64_t frame)
-{
-    var.var_ptr = host_stamp_pointer(frame);
-    var.var_type = host_stamp(frame);
-    var.var_old = var.var_value;
-}
-
-}  // namespace
-
-uint32_t host_stamp(uint64_t frame)
-{
-    return 0x7A5E0000u | static_cast<uint32_t>(frame & 0xFFFFu);
-}
-
-void* host_stamp_pointer(uint64_t frame)
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(host_stamp(frame)));
-}
-
+// The size the host reads for an element of this type; an unknown type is read as far
+// as its header.
 std::size_t element_record_size(const ELEMENT_HEADER* element)
 {
     switch (element->element_type) {
@@ -134,6 +117,25 @@ std::size_t element_record_size(const ELEMENT_HEADER* element)
     default:
         return sizeof(ELEMENT_HEADER);
     }
+}
+
+}  // namespace
+
+void write_var_host_fields(MODULE_VAR& var, uint64_t frame)
+{
+    var.var_ptr = host_stamp_pointer(frame);
+    var.var_type = host_stamp(frame);
+    var.var_old = var.var_value;
+}
+
+uint32_t host_stamp(uint64_t frame)
+{
+    return 0x7A5E0000u | static_cast<uint32_t>(frame & 0xFFFFu);
+}
+
+void* host_stamp_pointer(uint64_t frame)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(host_stamp(frame)));
 }
 
 void ModuleRecords::add(const void* address, std::size_t size, std::string name, std::vector<Span> host)
@@ -207,7 +209,7 @@ void ModuleRecords::write_host_fields(GAUGEHDR* header, const std::vector<ELEMEN
             image->reserved[1] = stamp;
         } else if (element->element_type == ELEMENT_TYPE_ICON) {
             auto* icon = reinterpret_cast<ELEMENT_ICON*>(element);
-            set_var(icon->source_var, frame);
+            write_var_host_fields(icon->source_var, frame);
             icon->switch_count = stamp;
             icon->dst_icon = icon->cur_icon;
             icon->picon_data = pointer;
@@ -215,7 +217,7 @@ void ModuleRecords::write_host_fields(GAUGEHDR* header, const std::vector<ELEMEN
         } else if (element->element_type == ELEMENT_TYPE_STRING) {
             auto* text = reinterpret_cast<ELEMENT_STRING*>(element);
             for (std::size_t i = 0; i < 3; ++i) {
-                set_var(text->source_var[i], frame);
+                write_var_host_fields(text->source_var[i], frame);
                 fill(text, offsetof(ELEMENT_STRING, save_var) + i * sizeof(double), 1, text->source_var[i].var_value);
             }
             text->string_old = static_cast<char*>(pointer);

@@ -54,7 +54,8 @@ private:
     std::vector<Record> records_;
 };
 
-// The size the host reads for an element of this type; 0 for an unknown type.
-std::size_t element_record_size(const ELEMENT_HEADER* element);
+// The host's own fields of a variable record, as lookup_var and the element update
+// pass write them before the value.
+void write_var_host_fields(MODULE_VAR& var, uint64_t frame);
 
 }  // namespace tarnwick::bench

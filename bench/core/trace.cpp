@@ -210,31 +210,30 @@ void Trace::event(uint32_t id, int32_t value)
     end_line();
 }
 
+void Trace::sound_line(std::string_view action, uint32_t resource_id, std::string_view separator, int32_t number)
+{
+    pending_ += "sound ";
+    pending_ += action;
+    pending_ += ' ';
+    append_hex(pending_, resource_id, 4);
+    pending_ += separator;
+    append_int(pending_, number);
+    end_line();
+}
+
 void Trace::sound_load(uint32_t resource_id, int32_t result)
 {
-    pending_ += "sound load ";
-    append_hex(pending_, resource_id, 4);
-    pending_ += " -> ";
-    append_int(pending_, result);
-    end_line();
+    sound_line("load", resource_id, " -> ", result);
 }
 
 void Trace::sound_volume(uint32_t resource_id, int32_t volume)
 {
-    pending_ += "sound volume ";
-    append_hex(pending_, resource_id, 4);
-    pending_ += ' ';
-    append_int(pending_, volume);
-    end_line();
+    sound_line("volume", resource_id, " ", volume);
 }
 
 void Trace::sound_play(uint32_t resource_id, int32_t result)
 {
-    pending_ += "sound play ";
-    append_hex(pending_, resource_id, 4);
-    pending_ += " -> ";
-    append_int(pending_, result);
-    end_line();
+    sound_line("play", resource_id, " -> ", result);
 }
 
 void Trace::sound_free(uint32_t resource_id)
