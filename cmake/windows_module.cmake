@@ -51,9 +51,7 @@ target_link_options(tarnwick PRIVATE
   LINKER:--major-os-version,5,--minor-os-version,1
   $<$<NOT:$<CONFIG:Debug>>:-s>)
 target_link_libraries(tarnwick PRIVATE kernel32 gcc)
-# With no C library to call, the compiler must not turn the few short fill and copy
-# loops into calls of memset and memcpy.
-target_compile_options(tarnwick PRIVATE -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns)
+target_compile_options(tarnwick PRIVATE -ffunction-sections -fdata-sections)
 # 32-bit Windows unwinds by its own exception records, never by these tables, and the
 # module throws nothing; 64-bit Windows needs its unwind tables to walk the host's stack.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)

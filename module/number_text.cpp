@@ -56,79 +56,99 @@ uint64_t scaled_magnitude(uint64_t bits, uint32_t scale)
     return quotient + (rest + (quotient & 1) > half ? 1 : 0);
 }
 
+// Decimal digits of value, at least minimum of them.
+size_t digit_count(uint32_t value, size_t minimum)
+{
+    size_t count = 1;
+    for (uint32_t limit = 10; count < 9 && value >= limit; limit *= 10)
+        ++count;
+    return count > minimum ? count : minimum;
+}
+
+// Writes the body's sign and padding in front of it: text[0, body_start) is the room.
+void pad_front(char* text, char* body_start, bool negative, bool zero_pad)
+{
+    if (zero_pad) {
+        // zeros go between the sign and the digits
+        char* out = text;
+        if (negative)
+            *out++ = '-';
+        while (out < body_start)
+            *out++ = '0';
+    } else {
+        char* out = text;
+        char* const spaces_end = body_start - (negative ? 1 : 0);
+        while (out < spaces_end)
+            *out++ = ' ';
+        if (negative)
+            *out = '-';
+    }
+}
+
 }  // namespace
 
+// The text is written in place from its right end, so nothing is built twice.
 void format_fixed(char* text, size_t capacity, double value, int width, int decimals, bool zero_pad)
 {
     if (capacity == 0)
         return;
     const size_t length = capacity - 1 < NUMBER_TEXT_MAX ? capacity - 1 : NUMBER_TEXT_MAX;
-    const int places = decimals < 0 ? 0 : decimals > MAX_DECIMALS ? MAX_DECIMALS : decimals;
+    const size_t places = decimals < 0 ? 0 : decimals > MAX_DECIMALS ? MAX_DECIMALS : static_cast<size_t>(decimals);
+    const size_t min_width = width > 0 ? static_cast<size_t>(width) : 0;
 
     const uint64_t bits = std::bit_cast<uint64_t>(value);
     const uint32_t biased = static_cast<uint32_t>(bits >> FRACTION_BITS) & EXPONENT_MASK;
-    bool negative = (bits >> 63) != 0;
+    const bool negative = (bits >> 63) != 0;
 
-    // The text without sign and padding, built backwards from the end of digits.
-    char digits[16];
-    char* const end = digits + sizeof digits;
-    char* start = end;
-    const bool finite = biased != EXPONENT_MASK;
-    if (!finite) {
+    if (biased == EXPONENT_MASK) {
         const bool nan = (bits & FRACTION_MASK) != 0;
-        negative = negative && !nan;
-        *--start = nan ? 'n' : 'f';
-        *--start = nan ? 'a' : 'n';
-        *--start = nan ? 'n' : 'i';
-    } else {
-        if (biased >= FIRST_UNFIT_EXPONENT) {
-            fill_overflow(text, length, negative);
+        const bool minus = negative && !nan;
+        const size_t body = 3 + (minus ? 1 : 0);
+        const size_t field = min_width > body ? min_width : body;
+        if (field > length) {
+            fill_overflow(text, length, minus);
             return;
         }
-        uint32_t scale = 1;
-        for (int i = 0; i < places; ++i)
-            scale *= 10;
-        const uint64_t scaled = scaled_magnitude(bits, scale);
-        if (scaled >= TEN_DIGITS) {
-            fill_overflow(text, length, negative);
-            return;
-        }
-        uint32_t rest = static_cast<uint32_t>(scaled);
-        for (int i = 0; i < places; ++i) {
-            *--start = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        }
-        if (places > 0)
-            *--start = '.';
-        do {
-            *--start = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        } while (rest != 0);
+        char* p = text + field;
+        *p = '\0';
+        *--p = nan ? 'n' : 'f';
+        *--p = nan ? 'a' : 'n';
+        *--p = nan ? 'n' : 'i';
+        pad_front(text, p, minus, false);
+        return;
     }
-
-    const size_t digit_count = static_cast<size_t>(end - start);
-    const size_t body_length = digit_count + (negative ? 1 : 0);
-    const size_t field = width > 0 && static_cast<size_t>(width) > body_length ? static_cast<size_t>(width) : body_length;
+    if (biased >= FIRST_UNFIT_EXPONENT) {
+        fill_overflow(text, length, negative);
+        return;
+    }
+    uint32_t scale = 1;
+    for (size_t i = 0; i < places; ++i)
+        scale *= 10;
+    const uint64_t scaled = scaled_magnitude(bits, scale);
+    if (scaled >= TEN_DIGITS) {
+        fill_overflow(text, length, negative);
+        return;
+    }
+    uint32_t rest = static_cast<uint32_t>(scaled);
+    const size_t digits = digit_count(rest, places + 1);
+    const size_t body = digits + (places > 0 ? 1 : 0) + (negative ? 1 : 0);
+    const size_t field = min_width > body ? min_width : body;
     if (field > length) {
         fill_overflow(text, length, negative);
         return;
     }
 
-    size_t out = 0;
-    const size_t pad = field - body_length;
-    if (zero_pad && finite) {
-        // zeros go between the sign and the digits
-        if (negative)
-            text[out++] = '-';
-        for (size_t i = 0; i < pad; ++i)
-            text[out++] = '0';
-    } else {
-        for (size_t i = 0; i < pad; ++i)
-            text[out++] = ' ';
-        if (negative)
-            text[out++] = '-';
+    char* p = text + field;
+    *p = '\0';
+    for (size_t i = 0; i < places; ++i) {
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
     }
-    while (start < end)
-        text[out++] = *start++;
-    text[out] = '\0';
+    if (places > 0)
+        *--p = '.';
+    for (size_t i = places; i < digits; ++i) {
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    pad_front(text, p, negative, zero_pad);
 }
