@@ -273,11 +273,8 @@ void Click::run(CommandContext& bench, std::string_view line) const
 
 Call Call::parse(const Words& words)
 {
+    // Every routine takes the INT in the script; only install and generate pass it on.
     const Routine routine = routine_word(words[2]);
-    const bool takes_value = routine == Routine::install || routine == Routine::generate;
-    if (words.size() == 4 && !takes_value) {
-        throw ScriptError("wrong number of words for 'call': routine " + quoted(words[2]) + " takes no value");
-    }
     return Call{words[1], routine, words.size() == 4 ? int32_word(words[3]) : 0};
 }
 
