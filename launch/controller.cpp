@@ -239,8 +239,10 @@ uint32_t FSAPI start_launch(PIXPOINT*, uint32_t mouse_flags)
 
     send_sequence(START_BURST);
 
-    state.ground_altitude_m = static_cast<float>(read_var(ground_altitude_var) / GROUND_ALTITUDE_SCALE);
-    if (state.ground_altitude_m > 0.0f)
+    // The quotient, not the single-precision altitude kept from it, decides the event.
+    const double ground_altitude = read_var(ground_altitude_var) / GROUND_ALTITUDE_SCALE;
+    state.ground_altitude_m = static_cast<float>(ground_altitude);
+    if (ground_altitude > 0.0)
         send_event(KEY_EVENT_65694, to_int32(static_cast<double>(state.ground_altitude_m) * GROUND_EVENT_FACTOR));
 
     state.launch_seconds = 0;

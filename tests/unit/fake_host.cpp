@@ -61,6 +61,7 @@ int32_t FSAPI trigger_key_event(uint32_t id, int32_t value)
 void FSAPI lookup_var(MODULE_VAR* var)
 {
     FakeHost::current->record("read " + std::to_string(var->id));
+    FakeHost::current->read_records[var->id].insert(var);
     auto found = FakeHost::current->vars.find(var->id);
     var->var_value = found == FakeHost::current->vars.end() ? 0.0 : found->second;
 }

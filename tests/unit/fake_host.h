@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     int32_t load_result = 1;
     std::deque<int32_t> play_results;  // front is the next play's result; empty: 1
     std::vector<std::string> log;
+    // Which of the module's variable records each token was read through.
+    std::map<uint32_t, std::set<const MODULE_VAR*>> read_records;
 
     void set(uint32_t token, double value) { vars[token] = value; }
     void wait(int64_t ms) { wall_ms += ms; }

@@ -148,6 +148,8 @@ TEST(Launch, StartSendsTheBurstAndTheGroundAltitudeEvent)
         {100.7 * 256.0, {"65694 -302"}},
         {0.0, {}},
         {-512.0, {}},
+        // above 0 as a quotient though 0 once held at single precision
+        {1e-44, {"65694 0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw_ground);
@@ -369,9 +371,62 @@ TEST(Launch, StartDuringTheTailRestartsWithoutClickOrReleaseSound)
     EXPECT_EQ(p.frame(), 1.0);
     EXPECT_EQ(p.lamp(), 1.0);
     p.host.set(128, 1.0);
-    p.release();
+    p.host.set(73, 100000.0);
+    p.frame();
+    EXPECT_FALSE(contains(sounds(p.host.take()), "sound play 0x1500 -> 1")) << "the release sound went with the first launch";
     EXPECT_EQ(p.lamp(), 2.0);
     EXPECT_EQ(p.host.display_texts()[3], "       0") << "seconds start again from 0";
+}
+
+// The tone goes with the pull, red lamp or not, and never with the release tail.
+TEST(Launch, TheWarningToneSoundsInPullAndReleaseFramesAndNeverInTheTail)
+{
+    // Over a second of frames: whether the tone was requested, and whether in a frame
+    // that left the lamp red.
+    struct Heard {
+        bool any = false;
+        bool under_red = false;
+    };
+    const auto listen = [](Panel& p) {
+        Heard heard;
+        for (int n = 0; n < 50; ++n) {
+            p.frame(20);
+            if (contains(sounds(p.host.take()), "sound play 0x1600 -> 1")) {
+                heard.any = true;
+                heard.under_red = heard.under_red || p.lamp() == 2.0;
+            }
+        }
+        return heard;
+    };
+    Panel p;
+    p.host.set(61, 0.0);  // the margin is never met
+    p.pull();
+    EXPECT_TRUE(listen(p).any);
+    p.host.set(73, 100000.0);  // released, not yet reported done
+    p.frame();                  // the release frame itself still begins as a pull frame
+    p.host.take();
+    EXPECT_TRUE(listen(p).under_red);
+    p.host.set(73, 0.0);
+    p.release_done();
+    EXPECT_FALSE(listen(p).any);
+}
+
+// A read of one record never refreshes the other, so each keeps its own last value.
+TEST(Launch, TheReleaseTestAndTheDisplayReadTokens128And130ThroughRecordsOfTheirOwn)
+{
+    Panel p;
+    p.pull();
+    p.host.read_records.clear();
+    p.host.display_texts();
+    const auto display = p.host.read_records;
+    p.host.read_records.clear();
+    p.release();
+    const auto release_test = p.host.read_records;
+    for (const uint32_t token : {128u, 130u}) {
+        ASSERT_EQ(display.at(token).size(), 1u) << token;
+        ASSERT_EQ(release_test.at(token).size(), 1u) << token;
+        EXPECT_NE(*display.at(token).begin(), *release_test.at(token).begin()) << token;
+    }
 }
 
 TEST(LampLatch, ClicksOnTheGreenLampEvenOutAtTheStart)
