@@ -317,7 +317,8 @@ void Snapshot::run(CommandContext& bench, std::string_view line) const
 {
     std::string error;
     if (!bench.media.snapshot(file, error)) {
-        throw ScriptError("cannot write " + shown_name(bench.media.output_path(file)) + ": " + error);
+        // the script is sound; the disk or the folder failed, as for any other output
+        throw Failure("cannot write the snapshot " + shown_name(bench.media.output_path(file)) + ": " + error);
     }
     bench.trace.command(line);
 }

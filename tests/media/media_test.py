@@ -374,15 +374,15 @@ class MediaTest(unittest.TestCase):
             self.assertEqual(plain.stdout, self.trace)
             self.assertTrue(os.path.exists(os.path.join(plain_folder, "s00.png")), "snapshots go to the current folder")
 
-    def test_a_snapshot_that_cannot_be_written_is_a_script_error(self):
+    def test_a_snapshot_that_cannot_be_written_stops_the_run(self):
         with tempfile.TemporaryDirectory() as folder:
             script = "install lamp\nframe\nsnapshot no/such/folder/x.png\nframe\n"
             run = subprocess.run([BENCH, "run", "-"], input=script, capture_output=True, text=True,
                                  cwd=folder, timeout=60)
-            self.assertEqual(run.returncode, 2)
-            self.assertIn("-:3: ", run.stderr)
-            self.assertNotIn("snapshot", run.stdout)
-            self.assertFalse(run.stdout.endswith("> frame\n> frame\n"))
+            self.assertEqual(run.returncode, 1)
+            self.assertTrue(run.stderr.startswith("tarnwick-bench: cannot write the snapshot no/such/folder/x.png: "),
+                            run.stderr)
+            self.assertEqual(run.stdout, "> install lamp\n> frame\nicon lamp 0\n")
 
     def test_the_animation_shows_the_panel_over_the_whole_script(self):
         run = subprocess.run([BENCH, "run", self.script, "--output-dir", os.path.join(self.out, "anim"),

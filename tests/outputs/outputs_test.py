@@ -178,7 +178,7 @@ class OutputsWholeOrNotAtAll(unittest.TestCase):
             ("timeline.csv", ["-", "--timeline-csv", "timeline.csv"], script, 1),
             ("timeline.png", ["-", "--timeline", "timeline.png"], script, 1),
             ("panel.png", ["-", "--animate", "panel.png"], script, 1),
-            ("shot.png", ["-"], LAUNCH + ["frame 5 50", "snapshot shot.png"], 2),
+            ("shot.png", ["-"], LAUNCH + ["frame 5 50", "snapshot shot.png"], 1),
         ]
         for name, args, script_lines, status in cases:
             with self.subTest(name), full_disk(self, size_kib=256) as (folder, fill):
@@ -227,8 +227,9 @@ class OutputsWholeOrNotAtAll(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             os.mkdir(os.path.join(folder, "shot"))
             result = run(["-"], b"install lamp\nframe\nsnapshot shot\n", cwd=folder)
-            self.assertEqual(result.returncode, 2)
-            self.assertIn("-:3: cannot write shot: it is a folder", result.stderr.decode())
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(lines(result.stderr), ["tarnwick-bench: cannot write the snapshot shot: it is a folder"])
+            self.assertEqual(result.stdout, b"> install lamp\n> frame\nicon lamp 0\n", "the trace up to there stays")
             self.assertTrue(os.path.isdir(os.path.join(folder, "shot")))
 
     def test_a_run_ended_by_a_signal_leaves_the_previous_file_and_no_temporary(self):
