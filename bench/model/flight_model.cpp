@@ -327,7 +327,8 @@ std::optional<double> FlightModel::value(uint32_t token) const
     case 60:
         return phase_ == Phase::hooked_at_rest && hooked_ ? 1.0 : 0.0;
     case 61:
-        return v_ * knots_per_ms;
+        // the airspeed indicator's pitot reads no flow from behind
+        return std::max(0.0, v_) * knots_per_ms;
     case 343:
         return site_.min_launch_speed_kmh / 1.852;
     case 73:

@@ -259,6 +259,7 @@ TEST(FlightModel, EveryFlightComesToRestAndThenAnyFrameLengthPassesAtOnce)
             model.advance(3'600'000);
             EXPECT_EQ(model.phase(), FlightModel::Phase::landed);
             EXPECT_DOUBLE_EQ(model.airspeed_kmh(), headwind) << "stopped: the airspeed is the wind";
+            EXPECT_EQ(var(model, 61), std::max(0.0, headwind) / 1.852) << "the indicator reads no flow from behind";
             const auto rested = values(model);
             const double rested_s = model.time_s();
             model.advance(int64_t{1} << 60);  // a frame of 36 million years
