@@ -55,8 +55,8 @@ void Session::check_outputs() const
         paths.insert(paths.end(), more.begin(), more.end());
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (is_folder(paths[i]) || (!paths[i].empty() && paths[i].back() == '/')) {
-            throw Failure("the output " + shown_name(paths[i]) + " is a folder");
+        if (const std::string unfit = paths[i].empty() ? std::string() : unfit_output(paths[i]); !unfit.empty()) {
+            throw Failure("the output " + shown_name(paths[i]) + " " + unfit);
         }
         for (std::size_t j = 0; j < i; ++j) {
             std::error_code ignored;

@@ -52,7 +52,9 @@ private:
     int slot_ = -1;  // in the list of files removed when a signal ends the run
 };
 
-// Whether `path` names an existing folder.
-bool is_folder(const std::string& path);
+// Why `path` cannot take a file written beside it and renamed over it, as "is a folder"
+// or "is not a regular file" (a device or a pipe, which the rename would replace), or
+// empty when it can.
+std::string unfit_output(const std::string& path);
 
 }  // namespace tarnwick

@@ -105,10 +105,14 @@ mode_t new_file_mode()
 
 }  // namespace
 
-bool is_folder(const std::string& path)
+std::string unfit_output(const std::string& path)
 {
     struct stat status{};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    if (path.back() == '/' || (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)))
+        return "is a folder";
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        return "is not a regular file";
+    return {};
 }
 
 bool OutputFile::open(const std::string& path, std::string& error)
@@ -118,8 +122,8 @@ bool OutputFile::open(const std::string& path, std::string& error)
         error = "no file name";
         return false;
     }
-    if (path.back() == '/' || is_folder(path)) {
-        error = "it is a folder";
+    if (const std::string unfit = unfit_output(path); !unfit.empty()) {
+        error = "it " + unfit;
         return false;
     }
     install_handlers();

@@ -14,10 +14,15 @@
 
 namespace tarnwick {
 
-bool is_folder(const std::string& path)
+std::string unfit_output(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesW(widen(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (path.back() == '/' || path.back() == '\\' ||
+        (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0))
+        return "is a folder";
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE) != 0)
+        return "is not a regular file";
+    return {};
 }
 
 bool OutputFile::open(const std::string& path, std::string& error)
@@ -27,8 +32,8 @@ bool OutputFile::open(const std::string& path, std::string& error)
         error = "no file name";
         return false;
     }
-    if (path.back() == '/' || path.back() == '\\' || is_folder(path)) {
-        error = "it is a folder";
+    if (const std::string unfit = unfit_output(path); !unfit.empty()) {
+        error = "it " + unfit;
         return false;
     }
     // A new name beside the target, taken only if nobody has it.

@@ -13,6 +13,7 @@ import contextlib
 import os
 import pathlib
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -231,6 +232,27 @@ class OutputsWholeOrNotAtAll(unittest.TestCase):
             self.assertEqual(lines(result.stderr), ["tarnwick-bench: cannot write the snapshot shot: it is a folder"])
             self.assertEqual(result.stdout, b"> install lamp\n> frame\nicon lamp 0\n", "the trace up to there stays")
             self.assertTrue(os.path.isdir(os.path.join(folder, "shot")))
+
+    def test_an_output_that_names_a_pipe_is_refused_and_the_pipe_stays(self):
+        # Renaming a finished file over a pipe or a device would put a plain file in its
+        # place (as root, /dev/null too).
+        cases = [
+            (["--sound-track", "pipe"], b"install lamp\nframe 10 50\n",
+             "tarnwick-bench: the output {} is not a regular file", b""),
+            ([], b"install lamp\nframe\nsnapshot pipe\n",
+             "tarnwick-bench: cannot write the snapshot pipe: it is not a regular file",
+             b"> install lamp\n> frame\nicon lamp 0\n"),
+        ]
+        for extra, script, message, trace in cases:
+            with self.subTest(extra or "snapshot"), tempfile.TemporaryDirectory() as folder:
+                pipe = os.path.join(folder, "pipe")
+                os.mkfifo(pipe)
+                result = run(["-", *extra], script, cwd=folder)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(lines(result.stderr), [message.format("pipe")])
+                self.assertEqual(result.stdout, trace)
+                self.assertTrue(stat.S_ISFIFO(os.stat(pipe).st_mode))
+                self.assertEqual(os.listdir(folder), ["pipe"])
 
     def test_a_run_ended_by_a_signal_leaves_the_previous_file_and_no_temporary(self):
         with tempfile.TemporaryDirectory() as folder:
