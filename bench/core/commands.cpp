@@ -67,6 +67,22 @@ void check_clock_move(const WallClock& clock, int64_t steps, int64_t ms)
     }
 }
 
+// The value a word names in `table`; any other word is a script error that lists the
+// words there are.
+template <typename Value, std::size_t N>
+Value named_word(const std::array<std::pair<std::string_view, Value>, N>& table, std::string_view word,
+                 std::string_view what)
+{
+    std::string names;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (word == table[i].first) {
+            return table[i].second;
+        }
+        names += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(table[i].first);
+    }
+    throw ScriptError("unknown " + std::string(what) + " " + quoted(word) + ", expected " + names);
+}
+
 Routine routine_word(std::string_view word)
 {
     static constexpr std::array<std::pair<std::string_view, Routine>, 7> routines{{
@@ -78,12 +94,7 @@ Routine routine_word(std::string_view word)
         {"draw", Routine::draw},
         {"kill", Routine::kill},
     }};
-    for (const auto& [name, routine] : routines) {
-        if (word == name) {
-            return routine;
-        }
-    }
-    throw ScriptError("unknown routine " + quoted(word));
+    return named_word(routines, word, "routine");
 }
 
 uint32_t mouse_event_word(std::string_view word)
@@ -99,12 +110,7 @@ uint32_t mouse_event_word(std::string_view word)
         {"wheelup", 0x00004000u},
         {"wheeldown", 0x00002000u},
     }};
-    for (const auto& [name, flags] : events) {
-        if (word == name) {
-            return flags;
-        }
-    }
-    throw ScriptError("unknown mouse event " + quoted(word));
+    return named_word(events, word, "mouse event");
 }
 
 constexpr int64_t int64_max = std::numeric_limits<int64_t>::max();
