@@ -108,9 +108,10 @@ mode_t new_file_mode()
 std::string unfit_output(const std::string& path)
 {
     struct stat status{};
-    if (path.back() == '/' || (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)))
+    const bool exists = ::stat(path.c_str(), &status) == 0;
+    if (path.back() == '/' || (exists && S_ISDIR(status.st_mode)))
         return "is a folder";
-    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    if (exists && !S_ISREG(status.st_mode))
         return "is not a regular file";
     return {};
 }
