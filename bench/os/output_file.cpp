@@ -80,6 +80,20 @@ bool OutputFile::commit(std::string& error)
     return !failed();
 }
 
+bool OutputFile::open(const std::string& path, std::string& error)
+{
+    discard();
+    if (path.empty()) {
+        error = "no file name";
+        return false;
+    }
+    if (const std::string unfit = unfit_output(path); !unfit.empty()) {
+        error = "it " + unfit;
+        return false;
+    }
+    return open_beside(path, error);
+}
+
 void OutputFile::discard()
 {
     if (stream_ != nullptr) {

@@ -43,6 +43,8 @@ public:
     void discard();
 
 private:
+    // The temporary file beside `path`, a name checked fit for it: each system's own way.
+    bool open_beside(const std::string& path, std::string& error);
     void fail(const char* reason);
 
     std::string path_;

@@ -116,17 +116,8 @@ std::string unfit_output(const std::string& path)
     return {};
 }
 
-bool OutputFile::open(const std::string& path, std::string& error)
+bool OutputFile::open_beside(const std::string& path, std::string& error)
 {
-    discard();
-    if (path.empty()) {
-        error = "no file name";
-        return false;
-    }
-    if (const std::string unfit = unfit_output(path); !unfit.empty()) {
-        error = "it " + unfit;
-        return false;
-    }
     install_handlers();
     // Hidden, beside the target, so the rename stays on one file system.
     const std::size_t slash = path.rfind('/');

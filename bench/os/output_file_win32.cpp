@@ -25,17 +25,8 @@ std::string unfit_output(const std::string& path)
     return {};
 }
 
-bool OutputFile::open(const std::string& path, std::string& error)
+bool OutputFile::open_beside(const std::string& path, std::string& error)
 {
-    discard();
-    if (path.empty()) {
-        error = "no file name";
-        return false;
-    }
-    if (const std::string unfit = unfit_output(path); !unfit.empty()) {
-        error = "it " + unfit;
-        return false;
-    }
     // A new name beside the target, taken only if nobody has it.
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary =
