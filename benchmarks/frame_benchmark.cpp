@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "module/host_interface.h"
 #include "bench/os/module_imports.h"
+#include "module/host_interface.h"
 #include "module/number_text.h"
 
 namespace {
@@ -25,8 +25,14 @@ double variables[1024];
 
 void FSAPI element_service(ELEMENT_HEADER*) {}
 void FSAPI element_value_service(ELEMENT_HEADER*, int32_t) {}
-int32_t FSAPI trigger_key_event(uint32_t, int32_t) { return 1; }
-void FSAPI lookup_var(MODULE_VAR* var) { var->var_value = variables[var->id % 1024]; }
+int32_t FSAPI trigger_key_event(uint32_t, int32_t)
+{
+    return 1;
+}
+void FSAPI lookup_var(MODULE_VAR* var)
+{
+    var->var_value = variables[var->id % 1024];
+}
 
 PANELS panels = {
     .element_list_query = element_service,
@@ -44,15 +50,17 @@ PANELS panels = {
 // The module's clock and sound library: a fixed clock and a library that always plays.
 const module_imports bench_imports = {
     .context = nullptr,
-    .utc_now = [](void*, int64_t* seconds, int64_t* nanoseconds) {
-        *seconds = wall_ms / 1000;
-        *nanoseconds = wall_ms % 1000 * 1000000;
-        return true;
-    },
-    .sound_load = [](void*, uint32_t* handle, uint32_t, uintptr_t) {
-        *handle = 1;
-        return int32_t{1};
-    },
+    .utc_now =
+        [](void*, int64_t* seconds, int64_t* nanoseconds) {
+            *seconds = wall_ms / 1000;
+            *nanoseconds = wall_ms % 1000 * 1000000;
+            return true;
+        },
+    .sound_load =
+        [](void*, uint32_t* handle, uint32_t, uintptr_t) {
+            *handle = 1;
+            return int32_t{1};
+        },
     .sound_play = [](void*, uint32_t, int32_t) { return int32_t{1}; },
     .sound_set_volume = [](void*, uint32_t, int32_t) { return int32_t{0}; },
     .sound_free = [](void*, uint32_t*) { return int32_t{0}; },
@@ -74,16 +82,19 @@ struct Module {
         // TARNWICK_MODULE times another build of the module, say an older one, with
         // this very benchmark.
         const char* path = std::getenv("TARNWICK_MODULE");
-        void* library = dlopen(path != nullptr && *path != '\0' ? path : TARNWICK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        void* library = dlopen(path != nullptr && *path != '\0' ? path : TARNWICK_MODULE_PATH,
+                               RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) {
             std::fprintf(stderr, "%s\n", dlerror());
             std::exit(1);
         }
         static_cast<GAUGESIMPORT*>(dlsym(library, "ImportTable"))->panels = &panels;
         linkage = static_cast<GAUGESLINKAGE*>(dlsym(library, "Linkage"));
-        lever = reinterpret_cast<ELEMENT_ICON*>(linkage->gauge_table[0]->elements_list[0]->next_element[0]);
+        lever = reinterpret_cast<ELEMENT_ICON*>(
+            linkage->gauge_table[0]->elements_list[0]->next_element[0]);
         for (int n = 0; n < 8; ++n)
-            lines[n] = reinterpret_cast<ELEMENT_STRING*>(linkage->gauge_table[3]->elements_list[0]->next_element[n]);
+            lines[n] = reinterpret_cast<ELEMENT_STRING*>(
+                linkage->gauge_table[3]->elements_list[0]->next_element[n]);
         for (int g = 0; linkage->gauge_table[g] != nullptr; ++g)
             add_elements(linkage->gauge_table[g]->elements_list);
         size_t strings = 0;
@@ -157,11 +168,13 @@ const Flight& flight()
         for (int k = 0; k < FLIGHT_FRAMES; ++k) {
             const double at_rest[7] = {0.0, 120.0, 0.0, 1200.0, 0.0, 1.0, 0.0};
             // speed below the reference's margin, climbing below the release height
-            const double pull[7] = {40.0 + 0.01 * k,  120.0 + 0.4 * k,  5000.0 + 3.7 * k,         1200.0 - 0.9 * k,
-                                    1500.0 + 2.3 * k, 1.4 + 0.0013 * k, 256.0 * (10.0 + 0.07 * k)};
+            const double pull[7] = {40.0 + 0.01 * k,          120.0 + 0.4 * k,  5000.0 + 3.7 * k,
+                                    1200.0 - 0.9 * k,         1500.0 + 2.3 * k, 1.4 + 0.0013 * k,
+                                    256.0 * (10.0 + 0.07 * k)};
             // above the release height, the cable still on
-            const double release[7] = {58.0 - 0.01 * k, 600.0 + 0.1 * k,   4000.0 - 7.0 * k,         300.0 - 0.5 * k,
-                                       500.0 - 1.5 * k, 1.2 - 0.0003 * k, 256.0 * (20.0 - 0.03 * k)};
+            const double release[7] = {58.0 - 0.01 * k,          600.0 + 0.1 * k, 4000.0 - 7.0 * k,
+                                       300.0 - 0.5 * k,          500.0 - 1.5 * k, 1.2 - 0.0003 * k,
+                                       256.0 * (20.0 - 0.03 * k)};
             for (int i = 0; i < 7; ++i) {
                 values[IDLE][k][i] = at_rest[i];
                 values[PULL][k][i] = pull[i];
@@ -245,7 +258,8 @@ void BM_NumberTexts(benchmark::State& state)
     double shown[FLIGHT_FRAMES][9];
     for (int k = 0; k < FLIGHT_FRAMES; ++k) {
         const double* v = flight()[phase][k];  // 61, 73, 128, 130, 135, 782, 65
-        const double line_values[9] = {v[2], v[3], v[4], 12.0 + k / 60, v[5], v[0] * 1.852, v[1], v[6] / 256.0, 1500.0};
+        const double line_values[9] = {v[2],         v[3], v[4],         12.0 + k / 60, v[5],
+                                       v[0] * 1.852, v[1], v[6] / 256.0, 1500.0};
         std::memcpy(shown[k], line_values, sizeof line_values);
     }
     char texts[9][16];
@@ -303,7 +317,8 @@ std::vector<FrameRecord> record_flight(Module& m, Phase phase)
             record.events_end.push_back(record.events.size());
             std::array<char, 16>& text = record.element_texts.emplace_back();
             if (element->element_type == ELEMENT_TYPE_STRING)
-                std::memcpy(text.data(), reinterpret_cast<ELEMENT_STRING*>(element)->string, text.size());
+                std::memcpy(text.data(), reinterpret_cast<ELEMENT_STRING*>(element)->string,
+                            text.size());
         }
         for (int n = 0; n < 8; ++n)
             std::memcpy(record.texts[n], m.lines[n]->string, sizeof record.texts[n]);
@@ -401,7 +416,8 @@ std::vector<std::vector<ElementShare>> element_shares(const std::vector<FrameRec
         size_t event = 0;
         for (size_t e = 0; e < record.reads_end.size(); ++e) {
             shares.push_back({record.reads.data() + read, record.reads.data() + record.reads_end[e],
-                              record.events.data() + event, record.events.data() + record.events_end[e],
+                              record.events.data() + event,
+                              record.events.data() + record.events_end[e],
                               record.element_texts[e].data()});
             read = record.reads_end[e];
             event = record.events_end[e];
@@ -459,8 +475,10 @@ void BM_PanelFrameReplay(benchmark::State& state)
             icon.update_cb = replay_icon;
             elements.push_back(&icon.header);
         } else {
-            ELEMENT_STRING& text = strings.emplace_back(*reinterpret_cast<ELEMENT_STRING*>(element));
-            if (text.max_string_length + 1 != LINE_TEXT_BYTES && text.max_string_length + 1 != LCD_TEXT_BYTES)
+            ELEMENT_STRING& text =
+                strings.emplace_back(*reinterpret_cast<ELEMENT_STRING*>(element));
+            if (text.max_string_length + 1 != LINE_TEXT_BYTES &&
+                text.max_string_length + 1 != LCD_TEXT_BYTES)
                 std::abort();
             text.update_cb = replay_string;
             elements.push_back(&text.header);
@@ -477,6 +495,5 @@ void BM_PanelFrameReplay(benchmark::State& state)
 BENCHMARK(BM_PanelFrameReplay)->Arg(IDLE)->Arg(PULL)->Arg(RELEASE);
 
 }  // namespace
-
 
 BENCHMARK_MAIN();

@@ -48,15 +48,17 @@ std::map<std::string, uint64_t> digests;  // per bench label
 
 struct Run {
     int status = -1;
-    double seconds = 0.0;      // on the wall clock
-    double cpu_seconds = 0.0;  // of the processor, user and system: what other work on a shared machine leaves
+    double seconds = 0.0;  // on the wall clock
+    double cpu_seconds =
+        0.0;  // of the processor, user and system: what other work on a shared machine leaves
     double peak_mib = 0.0;
 };
 
 // Runs a program with its standard output into `output` (empty: the null device) and
 // its standard error kept in `errors`; the elapsed time and the peak memory of it and
 // of what it ran.
-Run run(const std::vector<std::string>& arguments, const fs::path& output, const std::vector<std::string>& env = {})
+Run run(const std::vector<std::string>& arguments, const fs::path& output,
+        const std::vector<std::string>& env = {})
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
@@ -76,7 +78,8 @@ Run run(const std::vector<std::string>& arguments, const fs::path& output, const
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.empty() ? "/dev/null" : output.c_str(),
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
+                                     output.empty() ? "/dev/null" : output.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (setup.work / "stderr.txt").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -87,7 +90,8 @@ Run run(const std::vector<std::string>& arguments, const fs::path& output, const
         int status = 0;
         rusage usage{};
         ::wait4(child, &status, 0, &usage);
-        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        result.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         result.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kB on Linux
         const auto seconds_of = [](const timeval& time) {
@@ -116,7 +120,8 @@ fs::path launch_script(const std::string& name, int64_t frames)
     constexpr int64_t launch_frames = 60 + 1100;
     int64_t left = frames;
     for (; left >= launch_frames; left -= launch_frames) {
-        script << "model winch\nframe 60 " << frame_ms << "\nclick switch 10 10\nframe 1100 " << frame_ms << '\n';
+        script << "model winch\nframe 60 " << frame_ms << "\nclick switch 10 10\nframe 1100 "
+               << frame_ms << '\n';
     }
     if (left > 0) {
         script << "frame " << left << ' ' << frame_ms << '\n';
@@ -129,9 +134,11 @@ uint64_t digest_of(const fs::path& path)
     std::ifstream file(path, std::ios::binary);
     std::vector<char> block(1 << 20);
     uint64_t hash = 0xcbf29ce484222325ULL;
-    while (file.read(block.data(), static_cast<std::streamsize>(block.size())) || file.gcount() > 0) {
+    while (file.read(block.data(), static_cast<std::streamsize>(block.size())) ||
+           file.gcount() > 0) {
         for (std::streamsize i = 0; i < file.gcount(); ++i) {
-            hash = (hash ^ static_cast<uint8_t>(block[static_cast<std::size_t>(i)])) * 0x100000001b3ULL;
+            hash = (hash ^ static_cast<uint8_t>(block[static_cast<std::size_t>(i)])) *
+                   0x100000001b3ULL;
         }
     }
     return hash;
@@ -161,13 +168,15 @@ void speed(benchmark::State& state, std::string label, std::string bench)
         state.counters["x_real_time"] = simulated / result.seconds;
         state.counters["us_per_frame"] = result.seconds * 1e6 / static_cast<double>(speed_frames);
         state.counters["x_real_time_cpu"] = simulated / result.cpu_seconds;
-        state.counters["us_per_frame_cpu"] = result.cpu_seconds * 1e6 / static_cast<double>(speed_frames);
+        state.counters["us_per_frame_cpu"] =
+            result.cpu_seconds * 1e6 / static_cast<double>(speed_frames);
     }
     digests[label] = digest_of(trace);
     fs::remove(trace);
 }
 
-void media(benchmark::State& state, std::string bench, std::string script, std::vector<std::string> options)
+void media(benchmark::State& state, std::string bench, std::string script,
+           std::vector<std::string> options)
 {
     const fs::path out = setup.work / "media";
     fs::create_directories(out);
@@ -186,7 +195,8 @@ void tools_demo(benchmark::State& state)
     const fs::path build = fs::path(setup.bench).parent_path();
     for (auto _ : state) {
         const Run result = run({"/bin/bash", setup.source + "/tools/demo"}, {},
-                               {"TARNWICK_BUILD_DIR=" + build.string(), "TARNWICK_DEMO_OUT=" + (setup.work / "demo").string()});
+                               {"TARNWICK_BUILD_DIR=" + build.string(),
+                                "TARNWICK_DEMO_OUT=" + (setup.work / "demo").string()});
         if (!report(state, result)) {
             return;
         }
@@ -195,21 +205,32 @@ void tools_demo(benchmark::State& state)
 
 void register_for(const std::string& label, const std::string& bench)
 {
-    const std::vector<std::string> every_option = {"--animate",   "panel.png", "--sound-track", "track.wav",
-                                                   "--timeline",  "timeline.png", "--timeline-csv", "timeline.csv"};
-    benchmark::RegisterBenchmark(("speed/launches_1000000_frames/" + label).c_str(), speed, label, bench)
-        ->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(false);
+    const std::vector<std::string> every_option = {"--animate",      "panel.png",   "--sound-track",
+                                                   "track.wav",      "--timeline",  "timeline.png",
+                                                   "--timeline-csv", "timeline.csv"};
+    benchmark::RegisterBenchmark(("speed/launches_1000000_frames/" + label).c_str(), speed, label,
+                                 bench)
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(false);
     benchmark::RegisterBenchmark(("media/demo_every_option/" + label).c_str(), media, bench,
                                  setup.source + "/examples/demo.tws", every_option)
-        ->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime()
+        ->Iterations(1);
     // Older benches held every picture of an animation and took far more than ten
     // minutes here: this one is only run for the bench measured.
     if (label == "bench") {
         std::vector<std::string> at_100_fps = every_option;
         at_100_fps.insert(at_100_fps.end(), {"--fps", "100"});
-        benchmark::RegisterBenchmark(("media/launches_10000_frames_every_option_100fps/" + label).c_str(), media,
-                                     bench, launch_script("media.tws", media_frames).string(), at_100_fps)
-            ->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+        benchmark::RegisterBenchmark(
+            ("media/launches_10000_frames_every_option_100fps/" + label).c_str(), media, bench,
+            launch_script("media.tws", media_frames).string(), at_100_fps)
+            ->Unit(benchmark::kSecond)
+            ->UseManualTime()
+            ->Iterations(1);
     }
 }
 
@@ -224,10 +245,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "run_benchmark: %s needs a value\n", argv[i]);
             return 2;
         }
-        std::string* target = option == "--bench" ? &setup.bench
+        std::string* target = option == "--bench"      ? &setup.bench
                               : option == "--baseline" ? &setup.baseline
-                              : option == "--source" ? &setup.source
-                                                     : nullptr;
+                              : option == "--source"   ? &setup.source
+                                                       : nullptr;
         if (target == nullptr) {
             std::fprintf(stderr, "run_benchmark: unknown option %s\n", argv[i]);
             return 2;
@@ -245,19 +266,23 @@ int main(int argc, char** argv)
     if (!setup.baseline.empty()) {
         register_for("baseline", setup.baseline);
     }
-    benchmark::RegisterBenchmark("tools_demo", tools_demo)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+    benchmark::RegisterBenchmark("tools_demo", tools_demo)
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime()
+        ->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     int status = 0;
     if (digests.count("bench") != 0) {
         const uint64_t digest = digests["bench"];
-        std::printf("speed script trace digest: %016llx (%s)\n", static_cast<unsigned long long>(digest),
+        std::printf("speed script trace digest: %016llx (%s)\n",
+                    static_cast<unsigned long long>(digest),
                     digest == expected_speed_trace_digest ? "as expected" : "NOT the expected one");
         status = digest == expected_speed_trace_digest ? 0 : 1;
         if (digests.count("baseline") != 0) {
-            std::printf("baseline's trace: %s\n", digests["baseline"] == digest ? "byte for byte the same"
-                                                                                 : "different");
+            std::printf("baseline's trace: %s\n",
+                        digests["baseline"] == digest ? "byte for byte the same" : "different");
         }
     }
     fs::remove_all(setup.work);

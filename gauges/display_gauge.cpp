@@ -32,7 +32,8 @@ constexpr int LINE_DECIMALS[8] = {0, 0, 0, 0, 3, 1, 1, 1};
 double show_line(ELEMENT_STRING* element, int line)
 {
     const double value = telemetry_values[line - 1];
-    format_fixed(element->string, element->max_string_length + 1, value, LINE_WIDTH, LINE_DECIMALS[line - 1], false);
+    format_fixed(element->string, element->max_string_length + 1, value, LINE_WIDTH,
+                 LINE_DECIMALS[line - 1], false);
     return value;
 }
 
@@ -42,13 +43,34 @@ double FSAPI telemetry_text_callback_1(ELEMENT_STRING* element)
     return show_line(element, 1);
 }
 
-double FSAPI telemetry_text_callback_2(ELEMENT_STRING* element) { return show_line(element, 2); }
-double FSAPI telemetry_text_callback_3(ELEMENT_STRING* element) { return show_line(element, 3); }
-double FSAPI telemetry_text_callback_4(ELEMENT_STRING* element) { return show_line(element, 4); }
-double FSAPI telemetry_text_callback_5(ELEMENT_STRING* element) { return show_line(element, 5); }
-double FSAPI telemetry_text_callback_6(ELEMENT_STRING* element) { return show_line(element, 6); }
-double FSAPI telemetry_text_callback_7(ELEMENT_STRING* element) { return show_line(element, 7); }
-double FSAPI telemetry_text_callback_8(ELEMENT_STRING* element) { return show_line(element, 8); }
+double FSAPI telemetry_text_callback_2(ELEMENT_STRING* element)
+{
+    return show_line(element, 2);
+}
+double FSAPI telemetry_text_callback_3(ELEMENT_STRING* element)
+{
+    return show_line(element, 3);
+}
+double FSAPI telemetry_text_callback_4(ELEMENT_STRING* element)
+{
+    return show_line(element, 4);
+}
+double FSAPI telemetry_text_callback_5(ELEMENT_STRING* element)
+{
+    return show_line(element, 5);
+}
+double FSAPI telemetry_text_callback_6(ELEMENT_STRING* element)
+{
+    return show_line(element, 6);
+}
+double FSAPI telemetry_text_callback_7(ELEMENT_STRING* element)
+{
+    return show_line(element, 7);
+}
+double FSAPI telemetry_text_callback_8(ELEMENT_STRING* element)
+{
+    return show_line(element, 8);
+}
 
 }  // namespace
 
@@ -56,13 +78,14 @@ double FSAPI telemetry_text_callback_8(ELEMENT_STRING* element) { return show_li
 constexpr ELEMENT_STRING telemetry_line(int n, STRING_UPDATE_CALLBACK callback)
 {
     return ELEMENT_STRING{
-        .header = {
-            .element_type = ELEMENT_TYPE_STRING,
-            .resource_id = -1,
-            .position = {5, 12 + 20 * (n - 1)},
-            .gauge_header = &display_gauge,
-            .image_flags = IMAGE_USE_ERASE,
-        },
+        .header =
+            {
+                .element_type = ELEMENT_TYPE_STRING,
+                .resource_id = -1,
+                .position = {5, 12 + 20 * (n - 1)},
+                .gauge_header = &display_gauge,
+                .image_flags = IMAGE_USE_ERASE,
+            },
         .source_var = {ELEMENT_SOURCE_VAR},
         .img_size = {120, 20},
         .fg_color = 0x00000000,
@@ -85,12 +108,13 @@ constinit ELEMENT_STRING telemetry_lines[8] = {
 };
 
 ELEMENT_HEADER* display_background_next[] = {
-    &telemetry_lines[0].header, &telemetry_lines[1].header, &telemetry_lines[2].header, &telemetry_lines[3].header,
-    &telemetry_lines[4].header, &telemetry_lines[5].header, &telemetry_lines[6].header, &telemetry_lines[7].header,
-    nullptr,
+    &telemetry_lines[0].header, &telemetry_lines[1].header, &telemetry_lines[2].header,
+    &telemetry_lines[3].header, &telemetry_lines[4].header, &telemetry_lines[5].header,
+    &telemetry_lines[6].header, &telemetry_lines[7].header, nullptr,
 };
 
-constinit ELEMENT_STATIC_IMAGE display_background = gauge_background(0x1100, &display_gauge, display_background_next);
+constinit ELEMENT_STATIC_IMAGE display_background =
+    gauge_background(0x1100, &display_gauge, display_background_next);
 
 ELEMENT_HEADER* display_elements[] = {&display_background.header, nullptr};
 

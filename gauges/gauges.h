@@ -39,27 +39,31 @@ constexpr MODULE_VAR ELEMENT_SOURCE_VAR = {.id = 1};
 
 // A gauge's background: its first bitmap at the gauge's origin, black transparent, with
 // the gauge's other elements below it.
-constexpr ELEMENT_STATIC_IMAGE gauge_background(int32_t resource_id, GAUGEHDR* gauge, ELEMENT_HEADER** next)
+constexpr ELEMENT_STATIC_IMAGE gauge_background(int32_t resource_id, GAUGEHDR* gauge,
+                                                ELEMENT_HEADER** next)
 {
     return ELEMENT_STATIC_IMAGE{
-        .header = {
-            .element_type = ELEMENT_TYPE_STATIC_IMAGE,
-            .resource_id = resource_id,
-            .position = {0, 0},
-            .gauge_header = gauge,
-            .next_element = next,
-            .image_flags = IMAGE_USE_TRANSPARENCY,
-        },
+        .header =
+            {
+                .element_type = ELEMENT_TYPE_STATIC_IMAGE,
+                .resource_id = resource_id,
+                .position = {0, 0},
+                .gauge_header = gauge,
+                .next_element = next,
+                .image_flags = IMAGE_USE_TRANSPARENCY,
+            },
     };
 }
 
 // Mouse list rows. The parent box of 0, 0, 0, 0 is the whole gauge.
 constexpr MOUSERECT mouse_parent(void)
 {
-    return MOUSERECT{.rect_type = MOUSE_RECT_PARENT, .relative_box = {0, 0, 0, 0}, .cursor = CURSOR_NONE};
+    return MOUSERECT{
+        .rect_type = MOUSE_RECT_PARENT, .relative_box = {0, 0, 0, 0}, .cursor = CURSOR_NONE};
 }
 
-constexpr MOUSERECT mouse_child(PIXBOX box, int32_t cursor, uint32_t mouse_flags, MOUSE_FUNCTION function)
+constexpr MOUSERECT mouse_child(PIXBOX box, int32_t cursor, uint32_t mouse_flags,
+                                MOUSE_FUNCTION function)
 {
     return MOUSERECT{
         .rect_type = MOUSE_RECT_CHILD,
@@ -72,10 +76,12 @@ constexpr MOUSERECT mouse_child(PIXBOX box, int32_t cursor, uint32_t mouse_flags
 
 constexpr MOUSERECT mouse_end_parent(void)
 {
-    return MOUSERECT{.rect_type = MOUSE_RECT_END_PARENT, .relative_box = {0, 0, 0, 0}, .cursor = CURSOR_NONE};
+    return MOUSERECT{
+        .rect_type = MOUSE_RECT_END_PARENT, .relative_box = {0, 0, 0, 0}, .cursor = CURSOR_NONE};
 }
 
 constexpr MOUSERECT mouse_end_of_list(void)
 {
-    return MOUSERECT{.rect_type = MOUSE_RECT_EOL, .relative_box = {0, 0, 0, 0}, .cursor = CURSOR_NONE};
+    return MOUSERECT{
+        .rect_type = MOUSE_RECT_EOL, .relative_box = {0, 0, 0, 0}, .cursor = CURSOR_NONE};
 }

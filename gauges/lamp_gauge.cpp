@@ -19,13 +19,14 @@ uint32_t FSAPI lamp_click(PIXPOINT*, uint32_t mouse_flags)
 
 // Picture k of the face is lamp state k; the off picture is the background itself.
 constinit ELEMENT_ICON lamp_face = {
-    .header = {
-        .element_type = ELEMENT_TYPE_ICON,
-        .resource_id = 0x1200,
-        .position = {0, 7},
-        .gauge_header = &lamp_gauge,
-        .image_flags = IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE,
-    },
+    .header =
+        {
+            .element_type = ELEMENT_TYPE_ICON,
+            .resource_id = 0x1200,
+            .position = {0, 7},
+            .gauge_header = &lamp_gauge,
+            .image_flags = IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE,
+        },
     .source_var = ELEMENT_SOURCE_VAR,
     .num_icons = 4,
     .update_cb = lamp_state_callback,
@@ -33,7 +34,8 @@ constinit ELEMENT_ICON lamp_face = {
 
 ELEMENT_HEADER* lamp_background_next[] = {&lamp_face.header, nullptr};
 
-constinit ELEMENT_STATIC_IMAGE lamp_background = gauge_background(0x1200, &lamp_gauge, lamp_background_next);
+constinit ELEMENT_STATIC_IMAGE lamp_background =
+    gauge_background(0x1200, &lamp_gauge, lamp_background_next);
 
 ELEMENT_HEADER* lamp_elements[] = {&lamp_background.header, nullptr};
 

@@ -8,7 +8,8 @@
 namespace {
 
 constexpr int32_t UNITS_METRES = 2;
-constexpr double FEET_PER_METRE = 3.3333333333333335;  // 10/3: 300, 450, 600 m show as 1000, 1500, 2000
+constexpr double FEET_PER_METRE =
+    3.3333333333333335;  // 10/3: 300, 450, 600 m show as 1000, 1500, 2000
 constexpr double HEIGHT_STEP_M = 10.0;
 constexpr double HEIGHT_MIN_M = 300.0;
 constexpr double HEIGHT_MAX_M = 600.0;
@@ -40,13 +41,14 @@ uint32_t FSAPI height_down(PIXPOINT*, uint32_t mouse_flags)
 }  // namespace
 
 constinit ELEMENT_STRING height_text = {
-    .header = {
-        .element_type = ELEMENT_TYPE_STRING,
-        .resource_id = -1,
-        .position = {18, 21},
-        .gauge_header = &setup_gauge,
-        .image_flags = IMAGE_USE_ERASE,
-    },
+    .header =
+        {
+            .element_type = ELEMENT_TYPE_STRING,
+            .resource_id = -1,
+            .position = {18, 21},
+            .gauge_header = &setup_gauge,
+            .image_flags = IMAGE_USE_ERASE,
+        },
     .source_var = {ELEMENT_SOURCE_VAR},
     .img_size = {370, 150},
     .fg_color = 0x00404040,
@@ -62,7 +64,8 @@ constinit ELEMENT_STRING height_text = {
 
 ELEMENT_HEADER* setup_background_next[] = {&height_text.header, nullptr};
 
-constinit ELEMENT_STATIC_IMAGE setup_background = gauge_background(0x1300, &setup_gauge, setup_background_next);
+constinit ELEMENT_STATIC_IMAGE setup_background =
+    gauge_background(0x1300, &setup_gauge, setup_background_next);
 
 ELEMENT_HEADER* setup_elements[] = {&setup_background.header, nullptr};
 
@@ -70,7 +73,8 @@ ELEMENT_HEADER* setup_elements[] = {&setup_background.header, nullptr};
 constinit MOUSERECT setup_mouse_areas[] = {
     mouse_parent(),
     mouse_child({400, 8, 82, 82}, CURSOR_UPARROW, MOUSE_LEFTSINGLE | MOUSE_DOWN_REPEAT, height_up),
-    mouse_child({400, 95, 82, 82}, CURSOR_DOWNARROW, MOUSE_LEFTSINGLE | MOUSE_DOWN_REPEAT, height_down),
+    mouse_child({400, 95, 82, 82}, CURSOR_DOWNARROW, MOUSE_LEFTSINGLE | MOUSE_DOWN_REPEAT,
+                height_down),
     mouse_end_parent(),
     mouse_end_of_list(),
 };

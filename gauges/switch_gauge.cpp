@@ -29,13 +29,14 @@ void FSAPI switch_gauge_callback(GAUGEHDR*, int32_t service_id, uintptr_t extra_
 }  // namespace
 
 constinit ELEMENT_ICON switch_lever = {
-    .header = {
-        .element_type = ELEMENT_TYPE_ICON,
-        .resource_id = 0x1001,
-        .position = {0, 7},
-        .gauge_header = &switch_gauge,
-        .image_flags = IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE,
-    },
+    .header =
+        {
+            .element_type = ELEMENT_TYPE_ICON,
+            .resource_id = 0x1001,
+            .position = {0, 7},
+            .gauge_header = &switch_gauge,
+            .image_flags = IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE,
+        },
     .source_var = ELEMENT_SOURCE_VAR,
     .num_icons = 2,
     .update_cb = launch_update,
@@ -43,7 +44,8 @@ constinit ELEMENT_ICON switch_lever = {
 
 ELEMENT_HEADER* switch_background_next[] = {&switch_lever.header, nullptr};
 
-constinit ELEMENT_STATIC_IMAGE switch_background = gauge_background(0x1000, &switch_gauge, switch_background_next);
+constinit ELEMENT_STATIC_IMAGE switch_background =
+    gauge_background(0x1000, &switch_gauge, switch_background_next);
 
 ELEMENT_HEADER* switch_elements[] = {&switch_background.header, nullptr};
 

@@ -9,7 +9,9 @@ time_stamp clock_base = {0, 0};
 time_stamp read_time_stamp(void)
 {
     const utc_reading now = platform_utc_now();
-    return time_stamp{static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(now.seconds))), now.milliseconds};
+    return time_stamp{
+        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(now.seconds))),
+        now.milliseconds};
 }
 
 // The module's one load-time initializer: the run-time start-up runs it before the host

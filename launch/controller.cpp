@@ -16,8 +16,8 @@ namespace {
 struct launch_state_record {
     lamp_colour lamp_state;
     lever_position switch_position;
-    bool launch_active;       // pull phase, and release phase until reported done
-    bool release_active;      // release phase and release tail
+    bool launch_active;   // pull phase, and release phase until reported done
+    bool release_active;  // release phase and release tail
     bool blink_on;
     bool release_sound_done;  // since the lamp last turned green
     bool lamp_latch;
@@ -59,12 +59,13 @@ constexpr uint32_t RELEASE_TAIL_SECONDS = 15;
 
 // The key event sequences, each sent whole with value 0.
 constexpr uint32_t START_BURST[] = {
-    KEY_EVENT_65694, KEY_EVENT_65706, KEY_EVENT_65695, KEY_EVENT_66276, KEY_EVENT_66277, KEY_EVENT_65696,
-    KEY_EVENT_66278, KEY_EVENT_66279, KEY_EVENT_66065, KEY_EVENT_66224, KEY_EVENT_65596,
+    KEY_EVENT_65694, KEY_EVENT_65706, KEY_EVENT_65695, KEY_EVENT_66276,
+    KEY_EVENT_66277, KEY_EVENT_65696, KEY_EVENT_66278, KEY_EVENT_66279,
+    KEY_EVENT_66065, KEY_EVENT_66224, KEY_EVENT_65596,
 };
 constexpr uint32_t ABORT_BURST[] = {
-    KEY_EVENT_66531, KEY_EVENT_65778, KEY_EVENT_65604, KEY_EVENT_66224, KEY_EVENT_65596,
-    KEY_EVENT_66065, KEY_EVENT_65778, KEY_EVENT_65604,
+    KEY_EVENT_66531, KEY_EVENT_65778, KEY_EVENT_65604, KEY_EVENT_66224,
+    KEY_EVENT_65596, KEY_EVENT_66065, KEY_EVENT_65778, KEY_EVENT_65604,
 };
 constexpr uint32_t RELEASE_BURST[] = {KEY_EVENT_66531, KEY_EVENT_65777, KEY_EVENT_65602};
 constexpr uint32_t END_PAIR[] = {KEY_EVENT_65778, KEY_EVENT_65604};
@@ -187,7 +188,8 @@ void release_events(void)
 
     // Only in the release tail: during a release not yet reported done,
     // release_start_second still holds the previous launch's value.
-    if (!state.launch_active && state.launch_seconds == state.release_start_second + RELEASE_TAIL_SECONDS) {
+    if (!state.launch_active &&
+        state.launch_seconds == state.release_start_second + RELEASE_TAIL_SECONDS) {
         send_event(KEY_EVENT_65694, to_int32(static_cast<double>(static_cast<float>(p))));
         state.switch_position = lever_position::down;
         state.lamp_state = lamp_colour::off;
@@ -243,7 +245,8 @@ uint32_t FSAPI start_launch(PIXPOINT*, uint32_t mouse_flags)
     const double ground_altitude = read_var(ground_altitude_var) / GROUND_ALTITUDE_SCALE;
     state.ground_altitude_m = static_cast<float>(ground_altitude);
     if (ground_altitude > 0.0)
-        send_event(KEY_EVENT_65694, to_int32(static_cast<double>(state.ground_altitude_m) * GROUND_EVENT_FACTOR));
+        send_event(KEY_EVENT_65694,
+                   to_int32(static_cast<double>(state.ground_altitude_m) * GROUND_EVENT_FACTOR));
 
     state.launch_seconds = 0;
     const int32_t t = launch_clock_ms();

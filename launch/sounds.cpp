@@ -1,8 +1,11 @@
 #include "launch/sounds.h"
 
-constinit sound_record switch_sound = {.loaded = 0, .handle = 0, .resource_id = 0x1400, .module_handle = 0};
-constinit sound_record release_sound = {.loaded = 0, .handle = 0, .resource_id = 0x1500, .module_handle = 0};
-constinit sound_record warning_sound = {.loaded = 0, .handle = 0, .resource_id = 0x1600, .module_handle = 0};
+constinit sound_record switch_sound = {
+    .loaded = 0, .handle = 0, .resource_id = 0x1400, .module_handle = 0};
+constinit sound_record release_sound = {
+    .loaded = 0, .handle = 0, .resource_id = 0x1500, .module_handle = 0};
+constinit sound_record warning_sound = {
+    .loaded = 0, .handle = 0, .resource_id = 0x1600, .module_handle = 0};
 
 namespace {
 

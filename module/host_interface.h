@@ -47,11 +47,11 @@ struct PIXBOX {
 
 // A host variable named by its token. lookup_var fills var_value.
 struct MODULE_VAR {
-    uint32_t id;          // image: the token
-    void* var_ptr;        // host
-    uint32_t var_type;    // host
-    double var_value;     // host: the value read by the last lookup_var
-    double var_old;       // host
+    uint32_t id;        // image: the token
+    void* var_ptr;      // host
+    uint32_t var_type;  // host
+    double var_value;   // host: the value read by the last lookup_var
+    double var_old;     // host
 };
 
 // ---- routines and callbacks the host calls ----------------------------------------
@@ -69,7 +69,8 @@ typedef void(FSAPI* MODULE_DEINIT)(void);
 typedef double(FSAPI* ICON_UPDATE_CALLBACK)(struct ELEMENT_ICON* element);
 typedef double(FSAPI* STRING_UPDATE_CALLBACK)(struct ELEMENT_STRING* element);
 typedef uint32_t(FSAPI* MOUSE_FUNCTION)(struct PIXPOINT* point, uint32_t mouse_flags);
-typedef void(FSAPI* GAUGE_CALLBACK)(struct GAUGEHDR* gauge, int32_t service_id, uintptr_t extra_data);
+typedef void(FSAPI* GAUGE_CALLBACK)(struct GAUGEHDR* gauge, int32_t service_id,
+                                    uintptr_t extra_data);
 // A source variable's own callback; the module sets none.
 typedef void* SOURCE_VAR_CALLBACK;
 
@@ -123,11 +124,11 @@ struct ELEMENT_HEADER {
     uint32_t element_type;
     int32_t resource_id;  // bitmap id; -1 for none
     struct PIXPOINT position;
-    struct PIXPOINT previous_position;       // host
-    struct PIXPOINT ofs;                     // host
-    struct GAUGEHDR* gauge_header;           // the element's own gauge
-    struct ELEMENT_HEADER* previous_element; // host
-    struct ELEMENT_HEADER** next_element;    // null-terminated list, or null
+    struct PIXPOINT previous_position;        // host
+    struct PIXPOINT ofs;                      // host
+    struct GAUGEHDR* gauge_header;            // the element's own gauge
+    struct ELEMENT_HEADER* previous_element;  // host
+    struct ELEMENT_HEADER** next_element;     // null-terminated list, or null
     void* failure_systems;
     uint32_t image_flags;
     uint32_t aircraft_special_instrumentation;
@@ -151,11 +152,11 @@ struct ELEMENT_ICON {
     uint32_t switch_count;  // host
     double scale;
     int32_t offset;
-    uint32_t num_icons;     // pictures resource_id .. resource_id + num_icons - 1
-    uint32_t cur_icon;      // host
-    uint32_t dst_icon;      // host
-    HOST_HANDLE picon_data; // host
-    HOST_HANDLE save_buffer; // host
+    uint32_t num_icons;       // pictures resource_id .. resource_id + num_icons - 1
+    uint32_t cur_icon;        // host
+    uint32_t dst_icon;        // host
+    HOST_HANDLE picon_data;   // host
+    HOST_HANDLE save_buffer;  // host
     ICON_UPDATE_CALLBACK update_cb;
     uint32_t reserved;
 };
@@ -163,32 +164,32 @@ struct ELEMENT_ICON {
 struct ELEMENT_STRING {
     struct ELEMENT_HEADER header;
     struct MODULE_VAR source_var[3];
-    double save_var[3];                       // host
+    double save_var[3];  // host
     SOURCE_VAR_CALLBACK source_var_cb[3];
     void* source_fn;
-    char* string;                             // host: max_string_length + 1 bytes
-    char* string_old;                         // host
-    struct PIXPOINT img_size;                 // width, height
-    HOST_HANDLE string_data;                  // host
-    HOST_HANDLE save_buffer;                  // host
+    char* string;              // host: max_string_length + 1 bytes
+    char* string_old;          // host
+    struct PIXPOINT img_size;  // width, height
+    HOST_HANDLE string_data;   // host
+    HOST_HANDLE save_buffer;   // host
     COLORREF fg_color;
     COLORREF bg_color;
     COLORREF hilite_color;
-    HOST_HANDLE drawing[7];                   // host: device context, fonts, bitmaps, brushes
+    HOST_HANDLE drawing[7];  // host: device context, fonts, bitmaps, brushes
     char font_name[FONT_NAME_SIZE];
     int32_t font_weight;
     uint8_t font_charset;
     uint32_t draw_text_flags;
     uint16_t max_string_length;
-    uint16_t char_width;                      // host
-    uint16_t selection_start;                 // host
-    uint16_t selection_end;                   // host
+    uint16_t char_width;       // host
+    uint16_t selection_start;  // host
+    uint16_t selection_end;    // host
     void* highlight_list;
-    uint32_t save_global_seq;                 // host
+    uint32_t save_global_seq;  // host
     int32_t char_height;
     STRING_UPDATE_CALLBACK update_cb;
-    uint32_t use_user_color;                  // host
-    COLORREF user_color;                      // host
+    uint32_t use_user_color;  // host
+    COLORREF user_color;      // host
 };
 
 // ---- mouse areas ------------------------------------------------------------------
@@ -252,23 +253,23 @@ struct GAUGEHDR {
     uint32_t reserved1;
     uint32_t size_x_mm;
     uint32_t size_y_mm;
-    float x_adjust;                 // host
-    float y_adjust;                 // host
+    float x_adjust;  // host
+    float y_adjust;  // host
     uint32_t reserved2;
     uint32_t reserved3;
-    struct PIXPOINT position;       // host
+    struct PIXPOINT position;  // host
     uint32_t reserved4;
     struct MOUSERECT* mouse_rect;
     GAUGE_CALLBACK gauge_callback;
     uintptr_t user_data;
-    char* parameters;               // host
+    char* parameters;  // host
     char* usage;
     uint32_t reserved5;
     uint32_t reserved6;
-    struct PIXPOINT size;           // host
-    double user_area[10];           // host
-    uint32_t flags;                 // host
-    uint32_t reserved7[13];         // and fields of later hosts
+    struct PIXPOINT size;    // host
+    double user_area[10];    // host
+    uint32_t flags;          // host
+    uint32_t reserved7[13];  // and fields of later hosts
 };
 
 struct GAUGESLINKAGE {

@@ -5,10 +5,11 @@
 #include <stddef.h>
 
 #define HOST_LAYOUT_IS_32 (sizeof(void*) == 4)
-#define HOST_OFFSET(record, field, offset) \
-    static_assert(!HOST_LAYOUT_IS_32 || offsetof(record, field) == (offset), #record "." #field " offset")
-#define HOST_FIELD(record, field, offset, size)                                  \
-    HOST_OFFSET(record, field, offset);                                          \
+#define HOST_OFFSET(record, field, offset)                                   \
+    static_assert(!HOST_LAYOUT_IS_32 || offsetof(record, field) == (offset), \
+                  #record "." #field " offset")
+#define HOST_FIELD(record, field, offset, size)                                \
+    HOST_OFFSET(record, field, offset);                                        \
     static_assert(!HOST_LAYOUT_IS_32 || sizeof(((record*)0)->field) == (size), \
                   #record "." #field " size")
 #define HOST_SIZE(record, size) \

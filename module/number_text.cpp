@@ -43,7 +43,8 @@ void fill_overflow(char* text, size_t length, bool negative)
 uint64_t scaled_magnitude(uint64_t bits, uint32_t scale)
 {
     const uint32_t biased = static_cast<uint32_t>(bits >> FRACTION_BITS) & EXPONENT_MASK;
-    const uint64_t significand = (bits & FRACTION_MASK) | (biased != 0 ? uint64_t{1} << FRACTION_BITS : 0);
+    const uint64_t significand =
+        (bits & FRACTION_MASK) | (biased != 0 ? uint64_t{1} << FRACTION_BITS : 0);
     const uint32_t shift = EXPONENT_OFFSET - (biased != 0 ? biased : 1);
     // The product stays below 2^63, at most the half of 2^64: it rounds to 0.
     if (shift >= 64)
@@ -93,7 +94,9 @@ void format_fixed(char* text, size_t capacity, double value, int width, int deci
     if (capacity == 0)
         return;
     const size_t length = capacity - 1 < NUMBER_TEXT_MAX ? capacity - 1 : NUMBER_TEXT_MAX;
-    const size_t places = decimals < 0 ? 0 : decimals > MAX_DECIMALS ? MAX_DECIMALS : static_cast<size_t>(decimals);
+    const size_t places = decimals < 0              ? 0
+                          : decimals > MAX_DECIMALS ? MAX_DECIMALS
+                                                    : static_cast<size_t>(decimals);
     const size_t min_width = width > 0 ? static_cast<size_t>(width) : 0;
 
     const uint64_t bits = std::bit_cast<uint64_t>(value);

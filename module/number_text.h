@@ -18,4 +18,5 @@ constexpr size_t NUMBER_TEXT_MAX = 9;
 // whatever its sign. A text longer than capacity - 1 or NUMBER_TEXT_MAX characters shows
 // as '#' in every place ('-' then '#' for a negative value), which no number can be
 // mistaken for.
-void format_fixed(char* text, size_t capacity, double value, int width, int decimals, bool zero_pad);
+void format_fixed(char* text, size_t capacity, double value, int width, int decimals,
+                  bool zero_pad);

@@ -19,7 +19,7 @@ struct native_resource_directory {
 enum { TARNWICK_RESOURCE_MAGIC = 0x31525754 };  // "TWR1"
 
 struct native_resource_entry {
-    char type[16];      // "#2" for bitmaps (numeric type 2), "SOUND" for sounds; NUL-padded
+    char type[16];  // "#2" for bitmaps (numeric type 2), "SOUND" for sounds; NUL-padded
     uint32_t id;
     uint32_t language;  // 0x0409
     uint32_t offset;    // from the start of the descriptor

@@ -8,5 +8,6 @@ utc_reading platform_utc_now(void)
 {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    return utc_reading{static_cast<int64_t>(now.tv_sec), static_cast<uint16_t>(now.tv_nsec / 1000000)};
+    return utc_reading{static_cast<int64_t>(now.tv_sec),
+                       static_cast<uint16_t>(now.tv_nsec / 1000000)};
 }

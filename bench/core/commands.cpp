@@ -70,8 +70,8 @@ void check_clock_move(const WallClock& clock, int64_t steps, int64_t ms)
 // The value a word names in `table`; any other word is a script error that lists the
 // words there are.
 template <typename Value, std::size_t N>
-Value named_word(const std::array<std::pair<std::string_view, Value>, N>& table, std::string_view word,
-                 std::string_view what)
+Value named_word(const std::array<std::pair<std::string_view, Value>, N>& table,
+                 std::string_view word, std::string_view what)
 {
     std::string names;
     for (std::size_t i = 0; i < N; ++i) {
@@ -306,7 +306,9 @@ void Callback::run(CommandContext& bench, std::string_view line) const
     GAUGEHDR* header = bench.gauge(gauge);
     // Without a value, the post-install call hands over the resource handle, as at installation.
     const uintptr_t data =
-        extra ? *extra : (service == PANEL_SERVICE_POST_INSTALL ? bench.host.resource_handle() : uintptr_t{0});
+        extra
+            ? *extra
+            : (service == PANEL_SERVICE_POST_INSTALL ? bench.host.resource_handle() : uintptr_t{0});
     bench.trace.command(line);
     bench.host.callback(header, service, data);
 }
@@ -324,7 +326,8 @@ void Snapshot::run(CommandContext& bench, std::string_view line) const
     std::string error;
     if (!bench.media.snapshot(file, error)) {
         // the script is sound; the disk or the folder failed, as for any other output
-        throw Failure("cannot write the snapshot " + shown_name(bench.media.output_path(file)) + ": " + error);
+        throw Failure("cannot write the snapshot " + shown_name(bench.media.output_path(file)) +
+                      ": " + error);
     }
     bench.trace.command(line);
 }
@@ -343,7 +346,8 @@ Model Model::parse(const Words& words)
         const auto value = parse_value(words[2]);
         // Beyond these the launch is no longer a winch launch worth flying.
         if (!value || !(*value >= -20.0 && *value <= 60.0)) {
-            throw ScriptError("bad headwind " + quoted(words[2]) + ", expected km/h from -20 to 60");
+            throw ScriptError("bad headwind " + quoted(words[2]) +
+                              ", expected km/h from -20 to 60");
         }
         headwind = *value;
     }

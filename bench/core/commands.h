@@ -37,8 +37,8 @@ using Words = std::vector<std::string>;
 // command that needs it.
 class CommandContext {
 public:
-    CommandContext(Trace& trace, WallClock& clock, SoundLibrary& sounds, Host& host, ModelLink& model,
-                   MediaRecorder& media, std::string module_path);
+    CommandContext(Trace& trace, WallClock& clock, SoundLibrary& sounds, Host& host,
+                   ModelLink& model, MediaRecorder& media, std::string module_path);
     ~CommandContext();
     CommandContext(const CommandContext&) = delete;
     CommandContext& operator=(const CommandContext&) = delete;
@@ -218,9 +218,10 @@ struct Model {
 }  // namespace command
 
 // Every command of the script language.
-using Command = std::variant<command::Zone, command::Clock, command::Wait, command::Load, command::Var,
-                             command::Soundlib, command::Install, command::Remove, command::Frame, command::Click,
-                             command::Call, command::Callback, command::Snapshot, command::Model>;
+using Command = std::variant<command::Zone, command::Clock, command::Wait, command::Load,
+                             command::Var, command::Soundlib, command::Install, command::Remove,
+                             command::Frame, command::Click, command::Call, command::Callback,
+                             command::Snapshot, command::Model>;
 
 // The command the words spell, checked for everything the words alone can tell (gauge
 // names are checked against the module when it runs). Throws ScriptError.

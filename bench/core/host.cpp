@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <utility>
 #include <unordered_set>
+#include <utility>
 
 #include "bench/core/loader.h"
 
@@ -66,7 +66,8 @@ void FSAPI unexpected_service(void)
 
 // The unused entries after the opening block start at byte 24 at 32 bits.
 template <std::size_t... Index>
-constexpr void fill_unused(PANEL_SERVICE (&entries)[sizeof...(Index)], std::index_sequence<Index...>)
+constexpr void fill_unused(PANEL_SERVICE (&entries)[sizeof...(Index)],
+                           std::index_sequence<Index...>)
 {
     ((entries[Index] = unexpected_service<24 + 4 * Index>), ...);
 }
@@ -94,7 +95,8 @@ constexpr PANELS make_panel_services()
         .initialize_var_by_name = unexpected_service<156>,
         .lookup_var = lookup_var,
     };
-    fill_unused(table.unused_services, std::make_index_sequence<std::size(table.unused_services)>());
+    fill_unused(table.unused_services,
+                std::make_index_sequence<std::size(table.unused_services)>());
     return table;
 }
 
@@ -119,7 +121,8 @@ bool holds(const PIXBOX& box, int32_t x, int32_t y)
 std::string_view text_of(const std::vector<char>& buffer, std::size_t capacity)
 {
     const char* end = static_cast<const char*>(std::memchr(buffer.data(), '\0', capacity));
-    return std::string_view(buffer.data(), end != nullptr ? static_cast<std::size_t>(end - buffer.data()) : capacity);
+    return std::string_view(
+        buffer.data(), end != nullptr ? static_cast<std::size_t>(end - buffer.data()) : capacity);
 }
 
 bool is_whole_gauge(const PIXBOX& box)
@@ -152,22 +155,29 @@ module_imports host_imports(Host* host)
 {
     return module_imports{
         .context = host,
-        .utc_now = [](void* context, int64_t* seconds, int64_t* nanoseconds) {
-            const auto now = host_of(context).wall_clock().reading();
-            *seconds = now.seconds;
-            *nanoseconds = now.nanoseconds;
-            return true;
-        },
-        .sound_load = [](void* context, uint32_t* handle, uint32_t resource_id, uintptr_t module_handle) {
-            return host_of(context).sound_library().load(handle, resource_id, module_handle);
-        },
-        .sound_play = [](void* context, uint32_t handle, int32_t flags) {
-            return host_of(context).sound_library().play(handle, flags);
-        },
-        .sound_set_volume = [](void* context, uint32_t handle, int32_t volume) {
-            return host_of(context).sound_library().set_volume(handle, volume);
-        },
-        .sound_free = [](void* context, uint32_t* handle) { return host_of(context).sound_library().free(handle); },
+        .utc_now =
+            [](void* context, int64_t* seconds, int64_t* nanoseconds) {
+                const auto now = host_of(context).wall_clock().reading();
+                *seconds = now.seconds;
+                *nanoseconds = now.nanoseconds;
+                return true;
+            },
+        .sound_load =
+            [](void* context, uint32_t* handle, uint32_t resource_id, uintptr_t module_handle) {
+                return host_of(context).sound_library().load(handle, resource_id, module_handle);
+            },
+        .sound_play =
+            [](void* context, uint32_t handle, int32_t flags) {
+                return host_of(context).sound_library().play(handle, flags);
+            },
+        .sound_set_volume =
+            [](void* context, uint32_t handle, int32_t volume) {
+                return host_of(context).sound_library().set_volume(handle, volume);
+            },
+        .sound_free =
+            [](void* context, uint32_t* handle) {
+                return host_of(context).sound_library().free(handle);
+            },
     };
 }
 
@@ -301,7 +311,9 @@ void Host::update_icon(Instance& instance, Element& element)
     const double value = icon->update_cb(icon);
     element.icon_value = value;
     // The picture the host now shows, as the host would note it.
-    icon->cur_icon = value >= 0.0 && value < static_cast<double>(icon->num_icons) ? static_cast<uint32_t>(value) : 0;
+    icon->cur_icon = value >= 0.0 && value < static_cast<double>(icon->num_icons)
+                         ? static_cast<uint32_t>(value)
+                         : 0;
     trace_.icon(instance.name, value);
     for (HostObserver* observer : observers_) {
         observer->icon(instance.name, value);
@@ -345,7 +357,8 @@ std::vector<GaugePicture> Host::pictures() const
             }
             if (!element.text.empty()) {
                 const auto* text = reinterpret_cast<const ELEMENT_STRING*>(element.record);
-                picture.texts[element.record] = std::string(text_of(element.text, std::size_t{text->max_string_length} + 1));
+                picture.texts[element.record] =
+                    std::string(text_of(element.text, std::size_t{text->max_string_length} + 1));
             }
         }
         pictures.push_back(std::move(picture));
@@ -370,7 +383,8 @@ void Host::click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags)
                 parents.pop_back();
             }
         } else if (area.rect_type == MOUSE_RECT_CHILD) {
-            const bool in_parent = parents.empty() || is_whole_gauge(parents.back()) || holds(parents.back(), x, y);
+            const bool in_parent =
+                parents.empty() || is_whole_gauge(parents.back()) || holds(parents.back(), x, y);
             if (!in_parent || !holds(area.relative_box, x, y)) {
                 continue;
             }
@@ -445,7 +459,8 @@ void Host::run_callback(GAUGEHDR* header, int32_t service, uintptr_t extra)
     }
 }
 
-void Host::element_service(std::string_view routine, ELEMENT_HEADER* element, std::optional<int32_t> value)
+void Host::element_service(std::string_view routine, ELEMENT_HEADER* element,
+                           std::optional<int32_t> value)
 {
     if (!trace_services_) {
         return;
@@ -454,7 +469,8 @@ void Host::element_service(std::string_view routine, ELEMENT_HEADER* element, st
     const auto elements = element_tree(header);
     const auto found = std::find(elements.begin(), elements.end(), element);
     // 0: the element is not in the tree of the gauge it names.
-    const std::size_t index = found != elements.end() ? static_cast<std::size_t>(found - elements.begin()) + 1 : 0;
+    const std::size_t index =
+        found != elements.end() ? static_cast<std::size_t>(found - elements.begin()) + 1 : 0;
     trace_.service(routine, gauge_name(header), index, value);
 }
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -17,8 +17,8 @@
 #include "bench/core/sound_library.h"
 #include "bench/core/trace.h"
 #include "bench/core/wall_clock.h"
-#include "module/host_interface.h"
 #include "bench/os/module_imports.h"
+#include "module/host_interface.h"
 
 namespace tarnwick::bench {
 
@@ -66,7 +66,8 @@ public:
     SoundLibrary& sound_library() { return sounds_; }
 
     // The services of the PANELS table.
-    void element_service(std::string_view routine, ELEMENT_HEADER* element, std::optional<int32_t> value);
+    void element_service(std::string_view routine, ELEMENT_HEADER* element,
+                         std::optional<int32_t> value);
     int32_t trigger_key_event(uint32_t event_id, int32_t value);
     void lookup_var(MODULE_VAR* var);
     // A call to an entry of the table at this byte offset (at 32 bits) that the module

@@ -15,7 +15,8 @@ inline uint32_t read_u32(std::span<const std::byte> bytes, std::size_t at)
 
 inline uint16_t read_u16(std::span<const std::byte> bytes, std::size_t at)
 {
-    return static_cast<uint16_t>(static_cast<unsigned>(bytes[at]) | static_cast<unsigned>(bytes[at + 1]) << 8);
+    return static_cast<uint16_t>(static_cast<unsigned>(bytes[at]) |
+                                 static_cast<unsigned>(bytes[at + 1]) << 8);
 }
 
 }  // namespace tarnwick::bench

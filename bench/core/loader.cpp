@@ -41,7 +41,7 @@ GAUGEHDR* LoadedModule::find_gauge(std::string_view name) const
 std::string_view gauge_name(const GAUGEHDR* header)
 {
     return header != nullptr && header->gauge_name != nullptr ? std::string_view(header->gauge_name)
-                                                               : std::string_view();
+                                                              : std::string_view();
 }
 
 }  // namespace tarnwick::bench

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench/core/failure.h"
-#include "module/host_interface.h"
 #include "bench/os/dynamic_module.h"
+#include "module/host_interface.h"
 
 namespace tarnwick::bench {
 

@@ -14,10 +14,14 @@ namespace {
 
 using Span = ModuleRecords::Span;
 
-#define HOST_FIELD(record, field) Span{offsetof(record, field), sizeof(static_cast<record*>(nullptr)->field)}
-#define HOST_VAR_FIELDS(record, var)                                                          \
-    HOST_FIELD(record, var.var_ptr), HOST_FIELD(record, var.var_type), HOST_FIELD(record, var.var_value), \
-        HOST_FIELD(record, var.var_old)
+#define HOST_FIELD(record, field)                                             \
+    Span                                                                      \
+    {                                                                         \
+        offsetof(record, field), sizeof(static_cast<record*>(nullptr)->field) \
+    }
+#define HOST_VAR_FIELDS(record, var)                                   \
+    HOST_FIELD(record, var.var_ptr), HOST_FIELD(record, var.var_type), \
+        HOST_FIELD(record, var.var_value), HOST_FIELD(record, var.var_old)
 
 std::vector<Span> header_spans(std::vector<Span> element_spans)
 {
@@ -32,29 +36,33 @@ std::vector<Span> host_spans(const ELEMENT_HEADER* element)
 {
     switch (element->element_type) {
     case ELEMENT_TYPE_STATIC_IMAGE:
-        return header_spans({{sizeof(ELEMENT_HEADER), sizeof(ELEMENT_STATIC_IMAGE) - sizeof(ELEMENT_HEADER)}});
+        return header_spans(
+            {{sizeof(ELEMENT_HEADER), sizeof(ELEMENT_STATIC_IMAGE) - sizeof(ELEMENT_HEADER)}});
     case ELEMENT_TYPE_ICON:
-        return header_spans({HOST_VAR_FIELDS(ELEMENT_ICON, source_var), HOST_FIELD(ELEMENT_ICON, switch_count),
-                             HOST_FIELD(ELEMENT_ICON, cur_icon), HOST_FIELD(ELEMENT_ICON, dst_icon),
-                             HOST_FIELD(ELEMENT_ICON, picon_data), HOST_FIELD(ELEMENT_ICON, save_buffer)});
+        return header_spans(
+            {HOST_VAR_FIELDS(ELEMENT_ICON, source_var), HOST_FIELD(ELEMENT_ICON, switch_count),
+             HOST_FIELD(ELEMENT_ICON, cur_icon), HOST_FIELD(ELEMENT_ICON, dst_icon),
+             HOST_FIELD(ELEMENT_ICON, picon_data), HOST_FIELD(ELEMENT_ICON, save_buffer)});
     case ELEMENT_TYPE_STRING:
-        return header_spans({HOST_VAR_FIELDS(ELEMENT_STRING, source_var[0]),
-                             HOST_VAR_FIELDS(ELEMENT_STRING, source_var[1]),
-                             HOST_VAR_FIELDS(ELEMENT_STRING, source_var[2]), HOST_FIELD(ELEMENT_STRING, save_var),
-                             HOST_FIELD(ELEMENT_STRING, string), HOST_FIELD(ELEMENT_STRING, string_old),
-                             HOST_FIELD(ELEMENT_STRING, string_data), HOST_FIELD(ELEMENT_STRING, save_buffer),
-                             HOST_FIELD(ELEMENT_STRING, drawing), HOST_FIELD(ELEMENT_STRING, char_width),
-                             HOST_FIELD(ELEMENT_STRING, selection_start), HOST_FIELD(ELEMENT_STRING, selection_end),
-                             HOST_FIELD(ELEMENT_STRING, save_global_seq), HOST_FIELD(ELEMENT_STRING, use_user_color),
-                             HOST_FIELD(ELEMENT_STRING, user_color)});
+        return header_spans(
+            {HOST_VAR_FIELDS(ELEMENT_STRING, source_var[0]),
+             HOST_VAR_FIELDS(ELEMENT_STRING, source_var[1]),
+             HOST_VAR_FIELDS(ELEMENT_STRING, source_var[2]), HOST_FIELD(ELEMENT_STRING, save_var),
+             HOST_FIELD(ELEMENT_STRING, string), HOST_FIELD(ELEMENT_STRING, string_old),
+             HOST_FIELD(ELEMENT_STRING, string_data), HOST_FIELD(ELEMENT_STRING, save_buffer),
+             HOST_FIELD(ELEMENT_STRING, drawing), HOST_FIELD(ELEMENT_STRING, char_width),
+             HOST_FIELD(ELEMENT_STRING, selection_start), HOST_FIELD(ELEMENT_STRING, selection_end),
+             HOST_FIELD(ELEMENT_STRING, save_global_seq),
+             HOST_FIELD(ELEMENT_STRING, use_user_color), HOST_FIELD(ELEMENT_STRING, user_color)});
     default:
         return header_spans({});
     }
 }
 
 constexpr std::array gauge_header_spans{
-    HOST_FIELD(GAUGEHDR, x_adjust),  HOST_FIELD(GAUGEHDR, y_adjust), HOST_FIELD(GAUGEHDR, position),
-    HOST_FIELD(GAUGEHDR, parameters), HOST_FIELD(GAUGEHDR, size),    HOST_FIELD(GAUGEHDR, user_area),
+    HOST_FIELD(GAUGEHDR, x_adjust), HOST_FIELD(GAUGEHDR, y_adjust),
+    HOST_FIELD(GAUGEHDR, position), HOST_FIELD(GAUGEHDR, parameters),
+    HOST_FIELD(GAUGEHDR, size),     HOST_FIELD(GAUGEHDR, user_area),
     HOST_FIELD(GAUGEHDR, flags),
 };
 
@@ -66,7 +74,8 @@ constexpr std::array mouse_rect_spans{HOST_FIELD(MOUSERECT, api_data)};
 // The complement of the host's spans within a record of `size` bytes.
 std::vector<Span> module_spans(std::size_t size, std::vector<Span> host)
 {
-    std::sort(host.begin(), host.end(), [](const Span& a, const Span& b) { return a.offset < b.offset; });
+    std::sort(host.begin(), host.end(),
+              [](const Span& a, const Span& b) { return a.offset < b.offset; });
     std::vector<Span> spans;
     std::size_t at = 0;
     for (const Span& span : host) {
@@ -138,7 +147,8 @@ void* host_stamp_pointer(uint64_t frame)
     return reinterpret_cast<void*>(static_cast<uintptr_t>(host_stamp(frame)));
 }
 
-void ModuleRecords::add(const void* address, std::size_t size, std::string name, std::vector<Span> host)
+void ModuleRecords::add(const void* address, std::size_t size, std::string name,
+                        std::vector<Span> host)
 {
     const auto* begin = static_cast<const std::byte*>(address);
     for (const Record& record : records_) {
@@ -152,7 +162,8 @@ void ModuleRecords::add(const void* address, std::size_t size, std::string name,
     }
     Record record{begin, size, std::move(name), module_spans(size, std::move(host)), {}};
     for (const Span& span : record.module_spans) {
-        record.module_bytes.insert(record.module_bytes.end(), begin + span.offset, begin + span.offset + span.size);
+        record.module_bytes.insert(record.module_bytes.end(), begin + span.offset,
+                                   begin + span.offset + span.size);
     }
     records_.push_back(std::move(record));
 }
@@ -160,7 +171,8 @@ void ModuleRecords::add(const void* address, std::size_t size, std::string name,
 void ModuleRecords::add_gauge(GAUGEHDR* header, const std::vector<ELEMENT_HEADER*>& elements)
 {
     const std::string gauge(gauge_name(header));
-    add(header, sizeof(GAUGEHDR), "\"" + gauge + "\" header", {gauge_header_spans.begin(), gauge_header_spans.end()});
+    add(header, sizeof(GAUGEHDR), "\"" + gauge + "\" header",
+        {gauge_header_spans.begin(), gauge_header_spans.end()});
     for (std::size_t i = 0; i < elements.size(); ++i) {
         add(elements[i], element_record_size(elements[i]),
             "\"" + gauge + "\" element " + std::to_string(i + 1), host_spans(elements[i]));
@@ -168,14 +180,15 @@ void ModuleRecords::add_gauge(GAUGEHDR* header, const std::vector<ELEMENT_HEADER
     if (header->mouse_rect != nullptr) {
         const std::size_t rows = mouse_rows(header->mouse_rect);
         for (std::size_t i = 0; i < rows; ++i) {
-            add(&header->mouse_rect[i], sizeof(MOUSERECT), "\"" + gauge + "\" mouse row " + std::to_string(i + 1),
+            add(&header->mouse_rect[i], sizeof(MOUSERECT),
+                "\"" + gauge + "\" mouse row " + std::to_string(i + 1),
                 {mouse_rect_spans.begin(), mouse_rect_spans.end()});
         }
     }
 }
 
-void ModuleRecords::write_host_fields(GAUGEHDR* header, const std::vector<ELEMENT_HEADER*>& elements,
-                                      uint64_t frame)
+void ModuleRecords::write_host_fields(GAUGEHDR* header,
+                                      const std::vector<ELEMENT_HEADER*>& elements, uint64_t frame)
 {
     const uint32_t stamp = host_stamp(frame);
     void* const pointer = host_stamp_pointer(frame);
@@ -184,7 +197,8 @@ void ModuleRecords::write_host_fields(GAUGEHDR* header, const std::vector<ELEMEN
     header->position = PIXPOINT{static_cast<int32_t>(stamp), static_cast<int32_t>(stamp)};
     header->parameters = static_cast<char*>(pointer);
     header->size = PIXPOINT{static_cast<int32_t>(stamp), static_cast<int32_t>(stamp)};
-    fill(header, offsetof(GAUGEHDR, user_area), std::size(header->user_area), static_cast<double>(stamp));
+    fill(header, offsetof(GAUGEHDR, user_area), std::size(header->user_area),
+         static_cast<double>(stamp));
     header->flags = stamp;
     if (header->mouse_rect != nullptr) {
         const std::size_t rows = mouse_rows(header->mouse_rect);
@@ -201,7 +215,8 @@ void ModuleRecords::write_host_fields(GAUGEHDR* header, const std::vector<ELEMEN
         previous = element;
         if (element->element_type == ELEMENT_TYPE_STATIC_IMAGE) {
             auto* image = reinterpret_cast<ELEMENT_STATIC_IMAGE*>(element);
-            fill(image, offsetof(ELEMENT_STATIC_IMAGE, image_data), std::size(image->image_data), pointer);
+            fill(image, offsetof(ELEMENT_STATIC_IMAGE, image_data), std::size(image->image_data),
+                 pointer);
             image->save_buffer = pointer;
             image->device_context = pointer;
             image->bitmap = pointer;
@@ -218,7 +233,8 @@ void ModuleRecords::write_host_fields(GAUGEHDR* header, const std::vector<ELEMEN
             auto* text = reinterpret_cast<ELEMENT_STRING*>(element);
             for (std::size_t i = 0; i < 3; ++i) {
                 write_var_host_fields(text->source_var[i], frame);
-                fill(text, offsetof(ELEMENT_STRING, save_var) + i * sizeof(double), 1, text->source_var[i].var_value);
+                fill(text, offsetof(ELEMENT_STRING, save_var) + i * sizeof(double), 1,
+                     text->source_var[i].var_value);
             }
             text->string_old = static_cast<char*>(pointer);
             text->string_data = pointer;
@@ -242,7 +258,8 @@ void ModuleRecords::verify() const
             const std::byte* now = record.address + span.offset;
             const std::byte* was = record.module_bytes.data() + at;
             if (std::memcmp(now, was, span.size) != 0) {
-                const auto changed = std::mismatch(now, now + span.size, was).first - record.address;
+                const auto changed =
+                    std::mismatch(now, now + span.size, was).first - record.address;
                 throw RecordError("the module's record " + record.name + " changed at byte " +
                                   std::to_string(changed) + ", which only the module may set");
             }

@@ -36,7 +36,8 @@ public:
     // Throws RecordError when one of them overlaps a record already taken in.
     void add_gauge(GAUGEHDR* header, const std::vector<ELEMENT_HEADER*>& elements);
     // Writes the host-owned fields of the gauge's header, elements and mouse list.
-    void write_host_fields(GAUGEHDR* header, const std::vector<ELEMENT_HEADER*>& elements, uint64_t frame);
+    void write_host_fields(GAUGEHDR* header, const std::vector<ELEMENT_HEADER*>& elements,
+                           uint64_t frame);
     // Throws RecordError naming the first record whose module-owned bytes changed.
     void verify() const;
 

@@ -26,7 +26,9 @@ Session::Session(const SessionOptions& options, std::FILE* trace_out, std::strin
       model_(host_),
       media_(options.media,
              MediaRecorder::Panel{[this] { return host_.pictures(); },
-                                  [this] { return host_.resource_handle(); }},
+                                  [this] {
+                                      return host_.resource_handle();
+                                  }},
              messages),
       commands_(trace_, clock_, sounds_, host_, model_, media_, options.module_path)
 {
@@ -36,7 +38,8 @@ Session::Session(const SessionOptions& options, std::FILE* trace_out, std::strin
     set_time_zone("UTC");
     host_.add_observer(&model_);
     if (!options.timeline_png.empty() || !options.timeline_csv.empty()) {
-        timeline_files_ = std::make_unique<TimelineFiles>(place_, options.timeline_csv, options.timeline_png);
+        timeline_files_ =
+            std::make_unique<TimelineFiles>(place_, options.timeline_csv, options.timeline_png);
         timeline_ = std::make_unique<TimelineLink>(
             host_, [files = timeline_files_.get()](const TimelineRow& row) { files->add(row); });
         host_.add_observer(timeline_.get());
@@ -55,7 +58,8 @@ void Session::check_outputs() const
         paths.insert(paths.end(), more.begin(), more.end());
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (const std::string unfit = paths[i].empty() ? std::string() : unfit_output(paths[i]); !unfit.empty()) {
+        if (const std::string unfit = paths[i].empty() ? std::string() : unfit_output(paths[i]);
+            !unfit.empty()) {
             throw Failure("the output " + shown_name(paths[i]) + " " + unfit);
         }
         for (std::size_t j = 0; j < i; ++j) {

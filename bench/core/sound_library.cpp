@@ -33,8 +33,9 @@ uint32_t SoundLibrary::resource_of(uint32_t handle) const
 int32_t SoundLibrary::load(uint32_t* handle, uint32_t resource_id, uintptr_t module_handle)
 {
     const auto scripted = load_results_.find(resource_id);
-    const int32_t result =
-        scripted != load_results_.end() ? scripted->second : default_load_result(resource_id, module_handle);
+    const int32_t result = scripted != load_results_.end()
+                               ? scripted->second
+                               : default_load_result(resource_id, module_handle);
     uint32_t given = 0;
     if (result == 1) {
         given = next_handle_++;

@@ -16,7 +16,8 @@ namespace tarnwick::bench {
 class SoundLibrary {
 public:
     // The module's sound resource `id`, found through the resource handle the module passes.
-    using ResourceLookup = std::function<std::optional<std::span<const std::byte>>(uintptr_t module, uint32_t id)>;
+    using ResourceLookup =
+        std::function<std::optional<std::span<const std::byte>>(uintptr_t module, uint32_t id)>;
 
     SoundLibrary(Trace& trace, ResourceLookup lookup) : trace_(trace), lookup_(std::move(lookup)) {}
 

@@ -47,14 +47,16 @@ void append_double(std::string& out, double value)
         return;
     }
     // Most values the module returns are whole numbers: spelled straight from the integer.
-    if (std::fabs(value) < plain_integer_limit && value == std::trunc(value) && !(value == 0.0 && std::signbit(value))) {
+    if (std::fabs(value) < plain_integer_limit && value == std::trunc(value) &&
+        !(value == 0.0 && std::signbit(value))) {
         append_int(out, static_cast<int64_t>(value));
         return;
     }
     // to_chars with a precision is defined as printf with that precision, but does not
     // depend on the C library's printf, which differs between builds.
     std::array<char, 32> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, 17);
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value,
+                                      std::chars_format::general, 17);
     out.append(text.data(), static_cast<std::size_t>(result.ptr - text.data()));
 }
 
@@ -210,7 +212,8 @@ void Trace::event(uint32_t id, int32_t value)
     end_line();
 }
 
-void Trace::sound_line(std::string_view action, uint32_t resource_id, std::string_view separator, int32_t number)
+void Trace::sound_line(std::string_view action, uint32_t resource_id, std::string_view separator,
+                       int32_t number)
 {
     pending_ += "sound ";
     pending_ += action;

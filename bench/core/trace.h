@@ -69,7 +69,8 @@ public:
 
 private:
     // "sound ACTION 0xRRRR" then the separator and a signed number.
-    void sound_line(std::string_view action, uint32_t resource_id, std::string_view separator, int32_t number);
+    void sound_line(std::string_view action, uint32_t resource_id, std::string_view separator,
+                    int32_t number);
     // Each line is built in `pending_` and ends here.
     void end_line();
     void fail(const char* reason);

@@ -13,8 +13,10 @@ bool WallClock::can_move(int64_t steps, int64_t step_ms) const
         return true;
     }
     // The readings move monotonically, so the last one is the extreme one.
-    const uint64_t room = static_cast<uint64_t>(step_ms > 0 ? limit_ms - now_ms_ : now_ms_ + limit_ms);
-    const uint64_t magnitude = step_ms > 0 ? static_cast<uint64_t>(step_ms) : 0 - static_cast<uint64_t>(step_ms);
+    const uint64_t room =
+        static_cast<uint64_t>(step_ms > 0 ? limit_ms - now_ms_ : now_ms_ + limit_ms);
+    const uint64_t magnitude =
+        step_ms > 0 ? static_cast<uint64_t>(step_ms) : 0 - static_cast<uint64_t>(step_ms);
     return static_cast<uint64_t>(steps) <= room / magnitude;
 }
 
@@ -47,8 +49,8 @@ std::optional<int64_t> parse_instant(std::string_view text)
     using namespace std::chrono;
     //  0123456789012345678901234
     // "2002-06-01T12:00:00.000Z"
-    if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-        text[16] != ':' || text[19] != '.' || text[23] != 'Z') {
+    if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+        text[13] != ':' || text[16] != ':' || text[19] != '.' || text[23] != 'Z') {
         return std::nullopt;
     }
     const auto y = digits(text, 0, 4);

@@ -12,9 +12,9 @@ struct WaveSound {
     uint16_t channels = 0;
     uint32_t sample_rate = 0;
     uint16_t bits_per_sample = 0;
-    uint16_t block_align = 0;             // bytes per frame
-    uint32_t frames = 0;                  // whole frames in the data chunk
-    std::span<const std::byte> samples;   // the data chunk's body, inside the given bytes
+    uint16_t block_align = 0;            // bytes per frame
+    uint32_t frames = 0;                 // whole frames in the data chunk
+    std::span<const std::byte> samples;  // the data chunk's body, inside the given bytes
 };
 
 // Empty unless `file` is a RIFF WAVE with a PCM "fmt " chunk (at least 16 bytes) and a

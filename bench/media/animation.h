@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/core/output_place.h"
 #include "bench/media/apng_writer.h"
 #include "bench/media/image.h"
-#include "bench/core/output_place.h"
 
 namespace tarnwick::bench {
 

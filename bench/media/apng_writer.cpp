@@ -37,7 +37,8 @@ std::vector<uint8_t> chunk_bytes(const char (&type)[5], const std::vector<uint8_
     put_u32(bytes, static_cast<uint32_t>(body.size()));
     bytes.insert(bytes.end(), type, type + 4);
     bytes.insert(bytes.end(), body.begin(), body.end());
-    const auto crc = crc32(crc32(0L, nullptr, 0), bytes.data() + 4, static_cast<uInt>(body.size() + 4));
+    const auto crc =
+        crc32(crc32(0L, nullptr, 0), bytes.data() + 4, static_cast<uInt>(body.size() + 4));
     put_u32(bytes, static_cast<uint32_t>(crc));
     return bytes;
 }
@@ -59,7 +60,8 @@ int predicted(std::size_t kind, int left, int up)
 // One row filtered the way that leaves the smallest differences, as encoders usually
 // choose (of the three cheap filters: the others seldom win on a panel): its filter byte,
 // then the filtered bytes.
-void filter_row(const uint8_t* row, const uint8_t* above, std::size_t length, std::vector<uint8_t>& out)
+void filter_row(const uint8_t* row, const uint8_t* above, std::size_t length,
+                std::vector<uint8_t>& out)
 {
     constexpr std::size_t filters = 3;
     constexpr std::size_t pixel = 4;
@@ -72,7 +74,8 @@ void filter_row(const uint8_t* row, const uint8_t* above, std::size_t length, st
             cost[kind] += static_cast<uint64_t>(std::abs(static_cast<int8_t>(value)));
         }
     }
-    const auto best = static_cast<std::size_t>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+    const auto best =
+        static_cast<std::size_t>(std::min_element(cost.begin(), cost.end()) - cost.begin());
     out.push_back(static_cast<uint8_t>(best));
     for (std::size_t i = 0; i < length; ++i) {
         const int left = i >= pixel ? row[i - pixel] : 0;
@@ -119,7 +122,8 @@ bool ApngWriter::begin(int32_t width, int32_t height, std::string& error)
     std::vector<uint8_t> header;
     put_u32(header, static_cast<uint32_t>(width));
     put_u32(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, adaptive filters, no interlace
+    header.insert(header.end(),
+                  {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, adaptive filters, no interlace
     shown_ = Image(width, height, Rgb{});
     return chunk("IHDR", header, error) && chunk("acTL", control_body(0), error);
 }
@@ -161,7 +165,8 @@ ApngWriter::Box ApngWriter::changed_box(const Image& picture) const
     return Box{x, top, static_cast<int32_t>(right / 3) + 1 - x, bottom + 1 - top};
 }
 
-bool ApngWriter::compress(const Image& picture, Box box, std::vector<uint8_t>& out, std::string& error)
+bool ApngWriter::compress(const Image& picture, Box box, std::vector<uint8_t>& out,
+                          std::string& error)
 {
     // RGBA: after the first frame a pixel that stays as it was is left transparent, so
     // that a frame is mostly one long run of zeros, whatever its rectangle.
@@ -169,12 +174,14 @@ bool ApngWriter::compress(const Image& picture, Box box, std::vector<uint8_t>& o
     const std::size_t length = static_cast<std::size_t>(box.width) * 4;
     rgba_.resize(length * static_cast<std::size_t>(box.height));
     for (int32_t y = 0; y < box.height; ++y) {
-        const std::size_t from = static_cast<std::size_t>(box.y + y) * stride + static_cast<std::size_t>(box.x) * 3;
+        const std::size_t from =
+            static_cast<std::size_t>(box.y + y) * stride + static_cast<std::size_t>(box.x) * 3;
         const uint8_t* now = picture.bytes().data() + from;
         const uint8_t* before = shown_.bytes().data() + from;
         uint8_t* out_pixel = rgba_.data() + static_cast<std::size_t>(y) * length;
         for (int32_t x = 0; x < box.width; ++x, now += 3, before += 3, out_pixel += 4) {
-            const bool kept = frames_ > 0 && now[0] == before[0] && now[1] == before[1] && now[2] == before[2];
+            const bool kept =
+                frames_ > 0 && now[0] == before[0] && now[1] == before[1] && now[2] == before[2];
             out_pixel[0] = kept ? 0 : now[0];
             out_pixel[1] = kept ? 0 : now[1];
             out_pixel[2] = kept ? 0 : now[2];
@@ -231,7 +238,8 @@ bool ApngWriter::add(const Image& picture, int64_t delay_ms, std::string& error)
     put_u16(control, static_cast<uint16_t>(delay_ms));
     put_u16(control, 1000);
     control.push_back(0);  // leave the frame as it is for the next one
-    control.push_back(frames_ == 0 ? 0 : 1);  // the first replaces, later ones lay their changes over
+    control.push_back(frames_ == 0 ? 0
+                                   : 1);  // the first replaces, later ones lay their changes over
     std::vector<uint8_t>& data = compressed_;
     if (!chunk("fcTL", control, error) || !compress(picture, box, data, error)) {
         return false;

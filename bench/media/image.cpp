@@ -47,7 +47,8 @@ void Image::fill(int64_t x, int64_t y, int64_t width, int64_t height, Rgb colour
         first[at + 2] = colour.b;
     }
     for (int64_t line = top + 1; line < bottom; ++line) {
-        std::memcpy(&bytes_[offset(static_cast<int32_t>(left), static_cast<int32_t>(line))], first, bytes);
+        std::memcpy(&bytes_[offset(static_cast<int32_t>(left), static_cast<int32_t>(line))], first,
+                    bytes);
     }
 }
 
@@ -70,9 +71,10 @@ Image Image::scaled_down(int32_t factor) const
                     ++count;
                 }
             }
-            out.set(x, y, Rgb{static_cast<uint8_t>((sum[0] + count / 2) / count),
-                              static_cast<uint8_t>((sum[1] + count / 2) / count),
-                              static_cast<uint8_t>((sum[2] + count / 2) / count)});
+            out.set(x, y,
+                    Rgb{static_cast<uint8_t>((sum[0] + count / 2) / count),
+                        static_cast<uint8_t>((sum[1] + count / 2) / count),
+                        static_cast<uint8_t>((sum[2] + count / 2) / count)});
         }
     }
     return out;
@@ -98,7 +100,8 @@ std::optional<Bitmap> parse_dib(std::span<const std::byte> dib)
     const uint16_t bits = read_u16(dib, 14);
     const uint32_t compression = read_u32(dib, 16);
     uint32_t colours = read_u32(dib, 32);
-    if (header_size < info_header_size || header_size > dib.size() || bits != 8 || compression != uncompressed) {
+    if (header_size < info_header_size || header_size > dib.size() || bits != 8 ||
+        compression != uncompressed) {
         return std::nullopt;
     }
     const int64_t height = std::abs(static_cast<int64_t>(stored_height));
@@ -111,14 +114,16 @@ std::optional<Bitmap> parse_dib(std::span<const std::byte> dib)
     const std::size_t palette_at = header_size;
     const std::size_t pixels_at = palette_at + std::size_t{colours} * 4;
     const std::size_t stride = (static_cast<std::size_t>(width) + 3) / 4 * 4;
-    if (pixels_at > dib.size() || stride * static_cast<std::size_t>(height) > dib.size() - pixels_at) {
+    if (pixels_at > dib.size() ||
+        stride * static_cast<std::size_t>(height) > dib.size() - pixels_at) {
         return std::nullopt;
     }
 
     std::vector<Rgb> palette(256);  // indices past the palette read black
     for (uint32_t i = 0; i < colours; ++i) {
         const std::size_t at = palette_at + std::size_t{i} * 4;  // blue, green, red, reserved
-        palette[i] = Rgb{static_cast<uint8_t>(dib[at + 2]), static_cast<uint8_t>(dib[at + 1]), static_cast<uint8_t>(dib[at])};
+        palette[i] = Rgb{static_cast<uint8_t>(dib[at + 2]), static_cast<uint8_t>(dib[at + 1]),
+                         static_cast<uint8_t>(dib[at])};
     }
     Bitmap bitmap;
     bitmap.width = width;
@@ -129,7 +134,8 @@ std::optional<Bitmap> parse_dib(std::span<const std::byte> dib)
         const int64_t stored_row = bottom_up ? height - 1 - row : row;
         const std::size_t source = pixels_at + static_cast<std::size_t>(stored_row) * stride;
         for (int32_t x = 0; x < width; ++x) {
-            bitmap.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+            bitmap.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(x)] =
                 palette[static_cast<uint8_t>(dib[source + static_cast<std::size_t>(x)])];
         }
     }

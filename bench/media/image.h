@@ -32,7 +32,10 @@ public:
 
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
-    bool contains(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    bool contains(int64_t x, int64_t y) const
+    {
+        return x >= 0 && y >= 0 && x < width_ && y < height_;
+    }
     Rgb at(int32_t x, int32_t y) const
     {
         const uint8_t* pixel = &bytes_[offset(x, y)];
@@ -61,7 +64,9 @@ public:
 private:
     std::size_t offset(int32_t x, int32_t y) const
     {
-        return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 3;
+        return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                static_cast<std::size_t>(x)) *
+               3;
     }
 
     int32_t width_ = 0;
@@ -74,7 +79,11 @@ struct Bitmap {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<Rgb> pixels;
-    Rgb at(int32_t x, int32_t y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+    Rgb at(int32_t x, int32_t y) const
+    {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
 };
 
 // An uncompressed 8-bit palettized DIB as a resource holds it (info header, palette,

@@ -28,7 +28,8 @@ namespace {
 // fill the disk with silence.
 constexpr int64_t longest_recording_ms = 15 * 60 * 1000;
 
-std::optional<std::span<const std::byte>> module_resource(uintptr_t handle, uint32_t id, const char* type)
+std::optional<std::span<const std::byte>> module_resource(uintptr_t handle, uint32_t id,
+                                                          const char* type)
 {
     if (handle == 0) {
         return std::nullopt;
@@ -53,12 +54,14 @@ public:
           panel_(std::move(panel)),
           messages_(messages),
           text_(TARNWICK_SEGMENT_FONT),
-          renderer_([this](uint32_t id) { return module_resource(panel_.resource_handle(), id, "#2"); },
-                    text_.ok() ? &text_ : nullptr),
+          renderer_(
+              [this](uint32_t id) { return module_resource(panel_.resource_handle(), id, "#2"); },
+              text_.ok() ? &text_ : nullptr),
           track_(longest_recording_ms)
     {
         if (!options_.animation.empty()) {
-            animation_.emplace(place_, options_.animation, options_.animation_scale, PanelLayout{}.canvas);
+            animation_.emplace(place_, options_.animation, options_.animation_scale,
+                               PanelLayout{}.canvas);
         }
     }
 
@@ -81,7 +84,8 @@ public:
     {
         if (!text_.ok() && !font_warned_) {
             font_warned_ = true;
-            report(messages_, "no seven-segment font (Debian package fonts-dseg): texts are left out");
+            report(messages_,
+                   "no seven-segment font (Debian package fonts-dseg): texts are left out");
         }
         const Image& picture = renderer_.render(panel_.gauges());
         for (const uint32_t id : renderer_.take_missing()) {
@@ -93,7 +97,8 @@ public:
     bool snapshot(const std::string& file, std::string& error)
     {
         OutputFile out;
-        return place_.open(file, out, error) && write_png(out, render(), error) && out.commit(error);
+        return place_.open(file, out, error) && write_png(out, render(), error) &&
+               out.commit(error);
     }
 
     // The time of sample k of the animation, in ms from the start.
@@ -128,7 +133,8 @@ public:
 
     void report_animation(const std::string& error)
     {
-        report(messages_, "cannot write the animation " + shown_name(output_path(options_.animation)) + ": " + error);
+        report(messages_, "cannot write the animation " +
+                              shown_name(output_path(options_.animation)) + ": " + error);
         animation_failed_ = true;
         animation_->discard();
     }
@@ -142,7 +148,8 @@ public:
         const auto sound = file ? parse_wave(*file) : std::nullopt;
         if (!sound || !track_.play(handle, *sound, volume, elapsed_ms_)) {
             if (unplayable_.insert(resource_id).second) {
-                report(messages_, "sound track: the module's sound " + hex_id(resource_id) + " cannot be read");
+                report(messages_, "sound track: the module's sound " + hex_id(resource_id) +
+                                      " cannot be read");
             }
         }
     }
@@ -150,7 +157,8 @@ public:
     bool finish()
     {
         if (cut_ && recording()) {
-            report(messages_, "the recording stops at " + std::to_string(longest_recording_ms / 60000) + " minutes");
+            report(messages_, "the recording stops at " +
+                                  std::to_string(longest_recording_ms / 60000) + " minutes");
         }
         bool ok = !animation_failed_;
         std::string error;
@@ -161,9 +169,10 @@ public:
         if (!options_.sound_track.empty()) {
             track_.extend_to(elapsed_ms_);
             OutputFile out;
-            if (!place_.open(options_.sound_track, out, error) || !track_.write(out, error) || !out.commit(error)) {
-                report(messages_,
-                       "cannot write the sound track " + shown_name(output_path(options_.sound_track)) + ": " + error);
+            if (!place_.open(options_.sound_track, out, error) || !track_.write(out, error) ||
+                !out.commit(error)) {
+                report(messages_, "cannot write the sound track " +
+                                      shown_name(output_path(options_.sound_track)) + ": " + error);
                 ok = false;
             }
         }
@@ -201,15 +210,33 @@ MediaRecorder::MediaRecorder(const MediaOptions& options, Panel panel, std::ostr
 
 MediaRecorder::~MediaRecorder() = default;
 
-std::vector<std::string> MediaRecorder::outputs() const { return impl_->outputs(); }
-std::string MediaRecorder::output_path(const std::string& file) const { return impl_->output_path(file); }
-bool MediaRecorder::snapshot(const std::string& file, std::string& error) { return impl_->snapshot(file, error); }
-void MediaRecorder::time_passed(int64_t ms) { impl_->time_passed(ms); }
+std::vector<std::string> MediaRecorder::outputs() const
+{
+    return impl_->outputs();
+}
+std::string MediaRecorder::output_path(const std::string& file) const
+{
+    return impl_->output_path(file);
+}
+bool MediaRecorder::snapshot(const std::string& file, std::string& error)
+{
+    return impl_->snapshot(file, error);
+}
+void MediaRecorder::time_passed(int64_t ms)
+{
+    impl_->time_passed(ms);
+}
 void MediaRecorder::sound_played(uint32_t handle, uint32_t resource_id, int32_t volume)
 {
     impl_->sound_played(handle, resource_id, volume);
 }
-bool MediaRecorder::finish() { return impl_->finish(); }
-void MediaRecorder::discard() { impl_->discard(); }
+bool MediaRecorder::finish()
+{
+    return impl_->finish();
+}
+void MediaRecorder::discard()
+{
+    impl_->discard();
+}
 
 }  // namespace tarnwick::bench

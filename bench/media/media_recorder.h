@@ -22,10 +22,10 @@ struct MediaOptions {
     // Relative output files (snapshots, animation, sound track) are taken from here;
     // empty: the current folder. Made when the first file is written.
     std::string output_dir;
-    std::string animation;    // empty: none
+    std::string animation;           // empty: none
     int32_t frames_per_second = 10;  // 1 to 100
     int32_t animation_scale = 1;     // each side divided by this, 1 to 16
-    std::string sound_track;  // empty: none
+    std::string sound_track;         // empty: none
 };
 
 class MediaRecorder {

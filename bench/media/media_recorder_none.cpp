@@ -19,7 +19,9 @@ public:
     {
         if (!warned_) {
             warned_ = true;
-            report(messages_, "built without pictures and sound (TARNWICK_BENCH_MEDIA off): snapshots are skipped");
+            report(messages_,
+                   "built without pictures and sound (TARNWICK_BENCH_MEDIA off): snapshots are "
+                   "skipped");
         }
     }
 };
@@ -31,9 +33,15 @@ MediaRecorder::MediaRecorder(const MediaOptions&, Panel, std::ostream& messages)
 
 MediaRecorder::~MediaRecorder() = default;
 
-std::vector<std::string> MediaRecorder::outputs() const { return {}; }
+std::vector<std::string> MediaRecorder::outputs() const
+{
+    return {};
+}
 
-std::string MediaRecorder::output_path(const std::string& file) const { return file; }
+std::string MediaRecorder::output_path(const std::string& file) const
+{
+    return file;
+}
 
 bool MediaRecorder::snapshot(const std::string&, std::string&)
 {
@@ -43,7 +51,10 @@ bool MediaRecorder::snapshot(const std::string&, std::string&)
 
 void MediaRecorder::time_passed(int64_t) {}
 void MediaRecorder::sound_played(uint32_t, uint32_t, int32_t) {}
-bool MediaRecorder::finish() { return true; }
+bool MediaRecorder::finish()
+{
+    return true;
+}
 void MediaRecorder::discard() {}
 
 }  // namespace tarnwick::bench

@@ -88,7 +88,8 @@ PanelRenderer::Extent PanelRenderer::extent(const GAUGEHDR* header)
     return extent;
 }
 
-void PanelRenderer::draw_bitmap(Image& canvas, int64_t left, int64_t top, const Bitmap& picture, bool transparent)
+void PanelRenderer::draw_bitmap(Image& canvas, int64_t left, int64_t top, const Bitmap& picture,
+                                bool transparent)
 {
     constexpr Rgb black{0, 0, 0};
     const int64_t first_x = std::max<int64_t>(0, -left);
@@ -129,8 +130,9 @@ void PanelRenderer::draw_gauge(Image& canvas, int64_t left, int64_t top, const G
             // the elements before it there, so there is nothing stale to restore.
             const auto* icon = reinterpret_cast<const ELEMENT_ICON*>(element);
             const auto value = gauge.icon_values.find(element);
-            const auto index = picture_index(*icon, value != gauge.icon_values.end() ? std::optional(value->second)
-                                                                                      : std::nullopt);
+            const auto index =
+                picture_index(*icon, value != gauge.icon_values.end() ? std::optional(value->second)
+                                                                      : std::nullopt);
             if (index) {
                 if (const Bitmap* picture = bitmap(int64_t{element->resource_id} + *index)) {
                     draw_bitmap(canvas, x, y, *picture, transparent);
@@ -138,14 +140,15 @@ void PanelRenderer::draw_gauge(Image& canvas, int64_t left, int64_t top, const G
             }
         } else if (element->element_type == ELEMENT_TYPE_STRING) {
             const auto* string = reinterpret_cast<const ELEMENT_STRING*>(element);
-            const TextBox box{x, y, std::max(string->img_size.x, 0), std::max(string->img_size.y, 0)};
+            const TextBox box{x, y, std::max(string->img_size.x, 0),
+                              std::max(string->img_size.y, 0)};
             if (erase) {
                 canvas.fill(box.x, box.y, box.width, box.height, from_colorref(string->bg_color));
             }
             const auto text = gauge.texts.find(element);
             if (text_ != nullptr && text != gauge.texts.end()) {
-                text_->draw(canvas, box, text->second, string->max_string_length, from_colorref(string->fg_color),
-                            string->draw_text_flags);
+                text_->draw(canvas, box, text->second, string->max_string_length,
+                            from_colorref(string->fg_color), string->draw_text_flags);
             }
         }
     }
@@ -171,7 +174,8 @@ const Image& PanelRenderer::render(const std::vector<GaugePicture>& panel)
             drawn.extent = size;
             drawn.picture = panel[i];
             drawn.image.reset(static_cast<int32_t>(std::min(size.width, max_side)),
-                              static_cast<int32_t>(std::min(size.height, max_side)), layout_.canvas);
+                              static_cast<int32_t>(std::min(size.height, max_side)),
+                              layout_.canvas);
             // Each gauge draws into its own picture, so nothing it holds spills onto its neighbour.
             draw_gauge(drawn.image, 0, 0, panel[i]);
             drawn.valid = true;
@@ -197,7 +201,8 @@ const Image& PanelRenderer::render(const std::vector<GaugePicture>& panel)
             const int64_t width_in = std::min<int64_t>(gauge.width(), canvas_.width() - left);
             for (int32_t y = 0; y < gauge.height() && width_in > 0; ++y) {
                 if (canvas_.contains(left, layout_.margin + y)) {
-                    std::copy_n(gauge.row(y), width_in * 3, canvas_.row(layout_.margin + y) + left * 3);
+                    std::copy_n(gauge.row(y), width_in * 3,
+                                canvas_.row(layout_.margin + y) + left * 3);
                 }
             }
         }

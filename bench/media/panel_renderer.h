@@ -19,9 +19,9 @@
 namespace tarnwick::bench {
 
 struct PanelLayout {
-    int32_t margin = 16;                 // around the gauges
-    int32_t gap = 16;                    // between two gauges
-    Rgb canvas = Rgb{46, 50, 56};        // dark panel grey, seen through transparent black
+    int32_t margin = 16;           // around the gauges
+    int32_t gap = 16;              // between two gauges
+    Rgb canvas = Rgb{46, 50, 56};  // dark panel grey, seen through transparent black
 };
 
 class PanelRenderer {
@@ -49,7 +49,8 @@ private:
     const Bitmap* bitmap(int64_t id);
     Extent extent(const GAUGEHDR* header);
     void draw_gauge(Image& canvas, int64_t left, int64_t top, const GaugePicture& gauge);
-    void draw_bitmap(Image& canvas, int64_t left, int64_t top, const Bitmap& picture, bool transparent);
+    void draw_bitmap(Image& canvas, int64_t left, int64_t top, const Bitmap& picture,
+                     bool transparent);
 
     BitmapLookup bitmaps_;
     TextRenderer* text_;

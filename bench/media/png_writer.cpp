@@ -39,7 +39,8 @@ void on_png_flush(png_structp) {}
 // Everything that must survive the longjmp stays outside this function's locals.
 bool encode(Target& target, const Image& image, const std::vector<png_bytep>& rows)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, on_png_error, on_png_warning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, on_png_error, on_png_warning);
     if (png == nullptr) {
         *target.error = "cannot start the PNG encoder";
         return false;
@@ -50,8 +51,9 @@ bool encode(Target& target, const Image& image, const std::vector<png_bytep>& ro
         return false;
     }
     png_set_write_fn(png, &target, on_png_write, on_png_flush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()),
+                 static_cast<png_uint_32>(image.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, const_cast<png_bytepp>(rows.data()));
     png_write_end(png, nullptr);

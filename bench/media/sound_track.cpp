@@ -16,17 +16,19 @@ float decode(const std::byte* at, uint16_t bits)
     case 8:
         return (static_cast<float>(static_cast<uint8_t>(at[0])) - 128.0f) / 128.0f;
     case 16:
-        return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned>(at[0]) |
-                                                                             static_cast<unsigned>(at[1]) << 8))) /
+        return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(
+                   static_cast<unsigned>(at[0]) | static_cast<unsigned>(at[1]) << 8))) /
                32768.0f;
     case 24: {
-        const uint32_t raw = static_cast<uint32_t>(at[0]) << 8 | static_cast<uint32_t>(at[1]) << 16 |
+        const uint32_t raw = static_cast<uint32_t>(at[0]) << 8 |
+                             static_cast<uint32_t>(at[1]) << 16 |
                              static_cast<uint32_t>(at[2]) << 24;
         return static_cast<float>(static_cast<double>(static_cast<int32_t>(raw)) / 2147483648.0);
     }
     case 32: {
         const uint32_t raw = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-                             static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+                             static_cast<uint32_t>(at[2]) << 16 |
+                             static_cast<uint32_t>(at[3]) << 24;
         return static_cast<float>(static_cast<double>(static_cast<int32_t>(raw)) / 2147483648.0);
     }
     default:
@@ -40,7 +42,8 @@ float source_sample(const WaveSound& sound, std::size_t frame, std::size_t chann
 {
     const std::size_t used = std::min<std::size_t>(channel, sound.channels - 1u);
     const std::size_t bytes = sound.bits_per_sample / 8u;
-    return decode(sound.samples.data() + frame * sound.block_align + used * bytes, sound.bits_per_sample);
+    return decode(sound.samples.data() + frame * sound.block_align + used * bytes,
+                  sound.bits_per_sample);
 }
 
 }  // namespace
@@ -62,7 +65,8 @@ void SoundTrack::extend_to(int64_t at_ms)
 bool SoundTrack::play(uint32_t handle, const WaveSound& sound, int32_t volume, int64_t at_ms)
 {
     const uint16_t bits = sound.bits_per_sample;
-    if ((bits != 8 && bits != 16 && bits != 24 && bits != 32) || sound.channels == 0 || sound.sample_rate == 0) {
+    if ((bits != 8 && bits != 16 && bits != 24 && bits != 32) || sound.channels == 0 ||
+        sound.sample_rate == 0) {
         return false;
     }
     if (at_ms < 0 || at_ms >= max_ms_) {
@@ -76,7 +80,8 @@ bool SoundTrack::play(uint32_t handle, const WaveSound& sound, int32_t volume, i
         return true;
     }
     const double step = static_cast<double>(sound.sample_rate) / rate;
-    const auto out_frames = static_cast<int64_t>(std::ceil(static_cast<double>(sound.frames) / step));
+    const auto out_frames =
+        static_cast<int64_t>(std::ceil(static_cast<double>(sound.frames) / step));
     const int64_t end = std::min(start + out_frames, frames_at(max_ms_));
     sounding_until_[handle] = start + out_frames;
     length_frames_ = std::max(length_frames_, end);
@@ -84,8 +89,9 @@ bool SoundTrack::play(uint32_t handle, const WaveSound& sound, int32_t volume, i
         return true;
     }
     const auto gain = static_cast<float>(std::pow(10.0, volume / 2000.0));
-    const auto at = std::upper_bound(placed_.begin(), placed_.end(), start,
-                                     [](int64_t frame, const Placed& placed) { return frame < placed.start; });
+    const auto at =
+        std::upper_bound(placed_.begin(), placed_.end(), start,
+                         [](int64_t frame, const Placed& placed) { return frame < placed.start; });
     placed_.insert(at, Placed{start, end, gain, step, sound});
     return true;
 }
@@ -142,7 +148,9 @@ sf_count_t virtual_length(void* data)
 sf_count_t virtual_seek(sf_count_t offset, int whence, void* data)
 {
     auto* file = static_cast<VirtualFile*>(data);
-    const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->position : file->length;
+    const sf_count_t base = whence == SEEK_SET   ? 0
+                            : whence == SEEK_CUR ? file->position
+                                                 : file->length;
     file->position = std::clamp<sf_count_t>(base + offset, 0, file->length);
     return file->position;
 }
@@ -156,9 +164,10 @@ sf_count_t virtual_write(const void* bytes, sf_count_t count, void* data)
 {
     auto* file = static_cast<VirtualFile*>(data);
     const auto size = static_cast<std::size_t>(count);
-    const bool written = file->position == file->length
-                             ? file->file.write(bytes, size)
-                             : file->file.write_at(static_cast<uint64_t>(file->position), bytes, size);
+    const bool written =
+        file->position == file->length
+            ? file->file.write(bytes, size)
+            : file->file.write_at(static_cast<uint64_t>(file->position), bytes, size);
     if (!written) {
         return 0;
     }
@@ -192,13 +201,17 @@ bool SoundTrack::write(OutputFile& file, std::string& error) const
     std::vector<float> mixed(block_frames * channels);
     std::vector<short> block(block_frames * channels);
     bool written = true;
-    for (int64_t first = 0; first < length_frames_ && written; first += static_cast<int64_t>(block_frames)) {
-        const auto frames = static_cast<std::size_t>(std::min<int64_t>(block_frames, length_frames_ - first));
+    for (int64_t first = 0; first < length_frames_ && written;
+         first += static_cast<int64_t>(block_frames)) {
+        const auto frames =
+            static_cast<std::size_t>(std::min<int64_t>(block_frames, length_frames_ - first));
         mix(first, frames, mixed.data());
         for (std::size_t i = 0; i < frames * channels; ++i) {
-            block[i] = static_cast<short>(std::lround(std::clamp(mixed[i] * 32768.0f, -32768.0f, 32767.0f)));
+            block[i] = static_cast<short>(
+                std::lround(std::clamp(mixed[i] * 32768.0f, -32768.0f, 32767.0f)));
         }
-        written = sf_writef_short(wav, block.data(), static_cast<sf_count_t>(frames)) == static_cast<sf_count_t>(frames);
+        written = sf_writef_short(wav, block.data(), static_cast<sf_count_t>(frames)) ==
+                  static_cast<sf_count_t>(frames);
     }
     if (!written) {
         error = file.failed() ? file.error() : sf_strerror(wav);

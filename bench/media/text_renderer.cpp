@@ -12,14 +12,23 @@ namespace tarnwick::bench {
 
 namespace {
 
-FT_Library as_library(void* library) { return static_cast<FT_Library>(library); }
-FT_Face as_face(void* face) { return static_cast<FT_Face>(face); }
+FT_Library as_library(void* library)
+{
+    return static_cast<FT_Library>(library);
+}
+FT_Face as_face(void* face)
+{
+    return static_cast<FT_Face>(face);
+}
 
 // How much of the box a digit may fill: room above and below, as on an instrument.
 constexpr double height_share = 0.72;
 constexpr double width_share = 0.94;
 
-int64_t pixels(FT_Pos value_26_6) { return (value_26_6 + 32) >> 6; }
+int64_t pixels(FT_Pos value_26_6)
+{
+    return (value_26_6 + 32) >> 6;
+}
 
 }  // namespace
 
@@ -53,7 +62,8 @@ TextRenderer::Metrics TextRenderer::measure(uint32_t pixel_size)
 {
     FT_Face face = as_face(face_);
     Metrics metrics;
-    if (FT_Set_Pixel_Sizes(face, 0, pixel_size) != 0 || FT_Load_Char(face, '8', FT_LOAD_DEFAULT) != 0) {
+    if (FT_Set_Pixel_Sizes(face, 0, pixel_size) != 0 ||
+        FT_Load_Char(face, '8', FT_LOAD_DEFAULT) != 0) {
         return metrics;
     }
     metrics.digit_height = pixels(face->glyph->metrics.height);
@@ -84,8 +94,8 @@ uint32_t TextRenderer::size_for(const TextBox& box, std::size_t max_chars)
     return chosen;
 }
 
-void TextRenderer::draw(Image& image, const TextBox& box, std::string_view text, std::size_t max_chars, Rgb colour,
-                        uint32_t draw_text_flags)
+void TextRenderer::draw(Image& image, const TextBox& box, std::string_view text,
+                        std::size_t max_chars, Rgb colour, uint32_t draw_text_flags)
 {
     if (!ok() || text.empty() || box.width <= 0 || box.height <= 0) {
         return;
@@ -107,12 +117,14 @@ void TextRenderer::draw(Image& image, const TextBox& box, std::string_view text,
     // Centred down on the digits' ink rather than the font's line height: figures are
     // all these elements show, and they should sit in the middle of the window.
     int64_t pen_x = (draw_text_flags & DT_CENTER) != 0 ? box.x + (box.width - advance) / 2 : box.x;
-    const int64_t baseline = (draw_text_flags & DT_VCENTER) != 0
-                                 ? box.y + (box.height - metrics.digit_height) / 2 + metrics.digit_height
-                                 : box.y + pixels(face->size->metrics.ascender);
+    const int64_t baseline =
+        (draw_text_flags & DT_VCENTER) != 0
+            ? box.y + (box.height - metrics.digit_height) / 2 + metrics.digit_height
+            : box.y + pixels(face->size->metrics.ascender);
 
     for (const FT_UInt glyph : glyphs) {
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0 || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0 ||
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
             continue;
         }
         const FT_GlyphSlot slot = face->glyph;
@@ -123,8 +135,10 @@ void TextRenderer::draw(Image& image, const TextBox& box, std::string_view text,
             for (unsigned column = 0; column < bitmap.width; ++column) {
                 const int64_t x = left + column;
                 const int64_t y = top + row;
-                const bool inside = x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
-                const uint8_t coverage = bitmap.buffer[static_cast<std::ptrdiff_t>(row) * bitmap.pitch + column];
+                const bool inside =
+                    x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+                const uint8_t coverage =
+                    bitmap.buffer[static_cast<std::ptrdiff_t>(row) * bitmap.pitch + column];
                 if (inside && coverage != 0 && image.contains(x, y)) {
                     image.blend(static_cast<int32_t>(x), static_cast<int32_t>(y), colour, coverage);
                 }

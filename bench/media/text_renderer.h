@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <tuple>
 #include <string_view>
+#include <tuple>
 
 #include "bench/media/image.h"
 
@@ -34,13 +34,13 @@ public:
     // else at the left and top). The size is chosen from the box alone: the largest at which `max_chars`
     // digits fit its width and a digit fills most of its height, so a text keeps its
     // size as it changes.
-    void draw(Image& image, const TextBox& box, std::string_view text, std::size_t max_chars, Rgb colour,
-              uint32_t draw_text_flags);
+    void draw(Image& image, const TextBox& box, std::string_view text, std::size_t max_chars,
+              Rgb colour, uint32_t draw_text_flags);
 
 private:
     struct Metrics {
-        int64_t digit_height = 0;  // ink height of "8", pixels
-        int64_t digit_advance = 0; // advance of "8", pixels
+        int64_t digit_height = 0;   // ink height of "8", pixels
+        int64_t digit_advance = 0;  // advance of "8", pixels
     };
     Metrics measure(uint32_t pixel_size);
     uint32_t size_for(const TextBox& box, std::size_t max_chars);

@@ -6,9 +6,9 @@
 #include <optional>
 #include <set>
 
-#include "bench/model/flight_model.h"
 #include "bench/core/host.h"
 #include "bench/core/host_observer.h"
+#include "bench/model/flight_model.h"
 
 namespace tarnwick::bench {
 

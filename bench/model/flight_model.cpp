@@ -52,7 +52,10 @@ constexpr double glide_attitude_time = 0.5;
 
 }  // namespace
 
-FlightModel::FlightModel(const WinchSite& site) : site_(site), wind_(site.headwind_kmh / 3.6), v_(wind_) {}
+FlightModel::FlightModel(const WinchSite& site)
+    : site_(site), wind_(site.headwind_kmh / 3.6), v_(wind_)
+{
+}
 
 void FlightModel::key_event(uint32_t id, int32_t)
 {
@@ -87,10 +90,13 @@ void FlightModel::release_cable()
 
 bool FlightModel::same_state(const FlightModel& other) const
 {
-    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
-    return phase_ == other.phase_ && hooked_ == other.hooked_ && winch_ms_ == other.winch_ms_ && same(x_, other.x_) &&
-           same(h_, other.h_) && same(v_, other.v_) && same(gamma_, other.gamma_) &&
-           same(tension_, other.tension_) && same(lift_, other.lift_) && same(load_factor_, other.load_factor_);
+    const auto same = [](double a, double b) {
+        return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+    };
+    return phase_ == other.phase_ && hooked_ == other.hooked_ && winch_ms_ == other.winch_ms_ &&
+           same(x_, other.x_) && same(h_, other.h_) && same(v_, other.v_) &&
+           same(gamma_, other.gamma_) && same(tension_, other.tension_) &&
+           same(lift_, other.lift_) && same(load_factor_, other.load_factor_);
 }
 
 void FlightModel::advance(int64_t ms)
@@ -115,7 +121,10 @@ void FlightModel::advance(int64_t ms)
     }
 }
 
-double FlightModel::dynamic_pressure() const { return 0.5 * air_density * v_ * v_; }
+double FlightModel::dynamic_pressure() const
+{
+    return 0.5 * air_density * v_ * v_;
+}
 
 FlightModel::Polar FlightModel::polar() const
 {
@@ -132,15 +141,30 @@ double FlightModel::drag(double lift) const
     return polar().drag(lift);
 }
 
-double FlightModel::cable_angle() const { return portable::atan2(h_, site_.cable_length_m - x_); }
+double FlightModel::cable_angle() const
+{
+    return portable::atan2(h_, site_.cable_length_m - x_);
+}
 
-double FlightModel::cable_angle_deg() const { return cable_angle() / deg; }
+double FlightModel::cable_angle_deg() const
+{
+    return cable_angle() / deg;
+}
 
-double FlightModel::cable_m() const { return hooked_ ? portable::hypot(site_.cable_length_m - x_, h_) : 0.0; }
+double FlightModel::cable_m() const
+{
+    return hooked_ ? portable::hypot(site_.cable_length_m - x_, h_) : 0.0;
+}
 
-double FlightModel::climb_angle_deg() const { return gamma_ / deg; }
+double FlightModel::climb_angle_deg() const
+{
+    return gamma_ / deg;
+}
 
-double FlightModel::vertical_speed_ms() const { return v_ * portable::sin(gamma_); }
+double FlightModel::vertical_speed_ms() const
+{
+    return v_ * portable::sin(gamma_);
+}
 
 double FlightModel::pitch_deg() const
 {
@@ -239,18 +263,22 @@ void FlightModel::fly_on_cable(double dt)
         double target = hold_off_angle;
         if (v_ * 3.6 >= site_.min_launch_speed_kmh || gamma_ > hold_off_angle) {
             // Short of the launch speed the pilot eases the climb, as taught.
-            const double shortfall = std::max(0.0, site_.launch_speed_kmh - speed_tolerance_kmh - v_ * 3.6);
-            target = std::min(max_cable_to_path - theta, sustainable_climb(cable)) - shortfall * ease_per_kmh;
+            const double shortfall =
+                std::max(0.0, site_.launch_speed_kmh - speed_tolerance_kmh - v_ * 3.6);
+            target = std::min(max_cable_to_path - theta, sustainable_climb(cable)) -
+                     shortfall * ease_per_kmh;
             target = std::clamp(target, 0.0, full_climb_angle);
         }
-        const double next = std::clamp(target, gamma_ - rotation_rate * dt, gamma_ + rotation_rate * dt);
+        const double next =
+            std::clamp(target, gamma_ - rotation_rate * dt, gamma_ + rotation_rate * dt);
         gamma_rate = (next - gamma_) / dt;
         gamma_ = next;
     }
 
     // The tension the driver would need for the wanted acceleration, within what the winch
     // gives; lift and drag depend on it through the cable's downward pull.
-    const portable::SinCos beta = portable::sincos(theta + gamma_);  // between the cable and the flight path
+    const portable::SinCos beta =
+        portable::sincos(theta + gamma_);  // between the cable and the flight path
     const portable::SinCos path = portable::sincos(gamma_);
     const double mass = site_.mass_kg;
     double lift = airborne ? weight * path.cos + mass * v_ * gamma_rate : 0.0;
@@ -258,7 +286,8 @@ void FlightModel::fly_on_cable(double dt)
     double tension = 0.0;
     for (int i = 0; i < 6; ++i) {
         resistance = drag(lift) + (airborne ? weight * path.sin : rolling_friction * weight);
-        tension = std::clamp((mass * wanted_acceleration + resistance) / beta.cos, 0.0, max_tension);
+        tension =
+            std::clamp((mass * wanted_acceleration + resistance) / beta.cos, 0.0, max_tension);
         if (airborne) {
             lift = weight * path.cos + tension * beta.sin + mass * v_ * gamma_rate;
         }

@@ -19,13 +19,13 @@ namespace tarnwick::bench {
 
 // The site and the aircraft. Defaults: a two-seat trainer on a 1200 m winch run.
 struct WinchSite {
-    double cable_length_m = 1200.0;     // glider to winch at the start, cable laid straight
-    double headwind_kmh = 0.0;          // along the runway, against the launch
-    double field_elevation_m = 120.0;   // the field above sea level
-    double mass_kg = 550.0;             // two-seat trainer with two pilots
-    double launch_speed_kmh = 105.0;    // what the winch driver aims for
-    double min_launch_speed_kmh = 95.0; // below this the launch is unsafe: token 343
-    double max_tension_n = 8000.0;      // what the winch pulls at full power, 1.5 weights
+    double cable_length_m = 1200.0;      // glider to winch at the start, cable laid straight
+    double headwind_kmh = 0.0;           // along the runway, against the launch
+    double field_elevation_m = 120.0;    // the field above sea level
+    double mass_kg = 550.0;              // two-seat trainer with two pilots
+    double launch_speed_kmh = 105.0;     // what the winch driver aims for
+    double min_launch_speed_kmh = 95.0;  // below this the launch is unsafe: token 343
+    double max_tension_n = 8000.0;       // what the winch pulls at full power, 1.5 weights
 };
 
 class FlightModel {
@@ -39,7 +39,8 @@ public:
     };
 
     // The host variable tokens the model answers.
-    static constexpr std::array<uint32_t, 11> tokens = {60, 61, 343, 73, 2, 65, 128, 130, 135, 782, 335};
+    static constexpr std::array<uint32_t, 11> tokens = {60,  61,  343, 73,  2,  65,
+                                                        128, 130, 135, 782, 335};
 
     explicit FlightModel(const WinchSite& site = {});
 
@@ -55,13 +56,13 @@ public:
     Phase phase() const { return phase_; }
     bool hooked() const { return hooked_; }
     double time_s() const { return static_cast<double>(time_ms_) / 1000.0; }
-    double height_m() const { return h_; }  // above the field
+    double height_m() const { return h_; }    // above the field
     double distance_m() const { return x_; }  // from the start point, along the runway
     double airspeed_kmh() const { return v_ * 3.6; }
     double climb_angle_deg() const;
     double vertical_speed_ms() const;
     double tension_n() const { return hooked_ ? tension_ : 0.0; }
-    double cable_m() const;  // paid-out cable, 0 once it is gone
+    double cable_m() const;          // paid-out cable, 0 once it is gone
     double cable_angle_deg() const;  // the glider's elevation seen from the winch
     double load_factor() const { return load_factor_; }
     double pitch_deg() const;

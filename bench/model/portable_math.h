@@ -29,11 +29,11 @@ inline double sin_near_zero(double r)
     const double z = r * r;
     const double tail =
         -1.0 / 6 +
-        z * (1.0 / 120 +
-             z * (-1.0 / 5040 +
-                  z * (1.0 / 362880 +
-                       z * (-1.0 / 39916800 +
-                            z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000 + z * (1.0 / 355687428096000)))))));
+        z * (1.0 / 120 + z * (-1.0 / 5040 +
+                              z * (1.0 / 362880 + z * (-1.0 / 39916800 +
+                                                       z * (1.0 / 6227020800 +
+                                                            z * (-1.0 / 1307674368000 +
+                                                                 z * (1.0 / 355687428096000)))))));
     return r + r * z * tail;
 }
 
@@ -44,8 +44,8 @@ inline double cos_near_zero(double r)
         1.0 / 24 +
         z * (-1.0 / 720 +
              z * (1.0 / 40320 +
-                  z * (-1.0 / 3628800 +
-                       z * (1.0 / 479001600 + z * (-1.0 / 87178291200 + z * (1.0 / 20922789888000))))));
+                  z * (-1.0 / 3628800 + z * (1.0 / 479001600 + z * (-1.0 / 87178291200 +
+                                                                    z * (1.0 / 20922789888000))))));
     return (1.0 - 0.5 * z) + z * z * tail;
 }
 
@@ -87,7 +87,8 @@ inline double atan_unit(double x)
         z * (1.0 / 5 +
              z * (-1.0 / 7 +
                   z * (1.0 / 9 +
-                       z * (-1.0 / 11 + z * (1.0 / 13 + z * (-1.0 / 15 + z * (1.0 / 17 + z * (-1.0 / 19))))))));
+                       z * (-1.0 / 11 +
+                            z * (1.0 / 13 + z * (-1.0 / 15 + z * (1.0 / 17 + z * (-1.0 / 19))))))));
     return atan_hi[i] + (atan_lo[i] + (t + t * z * tail));
 }
 
@@ -122,8 +123,14 @@ inline SinCos sincos(double x)
     }
 }
 
-inline double sin(double x) { return sincos(x).sin; }
-inline double cos(double x) { return sincos(x).cos; }
+inline double sin(double x)
+{
+    return sincos(x).sin;
+}
+inline double cos(double x)
+{
+    return sincos(x).cos;
+}
 
 inline double atan2(double y, double x)
 {
@@ -140,7 +147,8 @@ inline double atan2(double y, double x)
         angle = behind ? detail::pi_hi - (a - detail::pi_lo) : a;
     } else {
         const double a = detail::atan_unit(ax / ay);
-        angle = behind ? detail::pio2_hi + (a + detail::pio2_lo) : detail::pio2_hi - (a - detail::pio2_lo);
+        angle = behind ? detail::pio2_hi + (a + detail::pio2_lo)
+                       : detail::pio2_hi - (a - detail::pio2_lo);
     }
     return std::copysign(angle, y);
 }

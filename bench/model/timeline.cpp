@@ -48,7 +48,8 @@ void append_optional(std::string& out, const std::optional<double>& value, bool 
 
 bool has_event(const TimelineRow& row, uint32_t id)
 {
-    return std::any_of(row.events.begin(), row.events.end(), [&](const auto& e) { return e.first == id; });
+    return std::any_of(row.events.begin(), row.events.end(),
+                       [&](const auto& e) { return e.first == id; });
 }
 
 // The launch's named bursts, by the events that only they send together.
@@ -137,7 +138,8 @@ void Timeline::end_frame()
 
 void TimelineLink::frame_begins()
 {
-    timeline_.begin_frame(host_.wall_clock().now_ms(), host_.var(73), host_.var(2), host_.var(61), host_.var(343));
+    timeline_.begin_frame(host_.wall_clock().now_ms(), host_.var(73), host_.var(2), host_.var(61),
+                          host_.var(343));
 }
 
 std::string timeline_csv_header()
@@ -234,7 +236,8 @@ namespace {
 void plot(std::ostringstream& gp, const std::vector<std::string>& clauses, const char* empty_label)
 {
     if (clauses.empty()) {
-        gp << "set label 9 '" << empty_label << "' at graph 0.5, 0.5 center\nplot NaN notitle\nunset label 9\n";
+        gp << "set label 9 '" << empty_label
+           << "' at graph 0.5, 0.5 center\nplot NaN notitle\nunset label 9\n";
         return;
     }
     gp << "plot ";
@@ -290,14 +293,19 @@ void TimelinePlot::plot_flight(std::ostringstream& gp) const
        << "set key top left box opaque\n";
     std::vector<std::string> flight;
     if (any_height_) {
-        flight.push_back("$timeline using 1:2 with lines lw 2 lc rgb '#1f4e9c' title 'height above the start (m)'");
+        flight.push_back(
+            "$timeline using 1:2 with lines lw 2 lc rgb '#1f4e9c' title 'height above the start "
+            "(m)'");
     }
     if (any_speed_) {
-        flight.push_back("$timeline using 1:3 axes x1y2 with lines lw 1.5 lc rgb '#d1495b' title 'speed (km/h)'");
+        flight.push_back(
+            "$timeline using 1:3 axes x1y2 with lines lw 1.5 lc rgb '#d1495b' title 'speed "
+            "(km/h)'");
     }
     if (any_ref_speed_) {
         flight.push_back(
-            "$timeline using 1:4 axes x1y2 with lines dt 2 lc rgb '#333333' title 'reference speed (km/h)'");
+            "$timeline using 1:4 axes x1y2 with lines dt 2 lc rgb '#333333' title 'reference speed "
+            "(km/h)'");
     }
     plot(gp, flight, empty_label("no finite heights or speeds"));
     gp << "unset y2tics\nunset y2label\nset key default\n";
@@ -311,7 +319,8 @@ void TimelinePlot::plot_lamp(std::ostringstream& gp, int64_t box_ms) const
        << "set boxwidth " << seconds_text(box_ms) << " absolute\n";
     std::vector<std::string> lamp;
     if (any_lamp_) {
-        lamp.push_back("$timeline using 1:($5 == $5 ? 1 : NaN):5 with boxes lc rgb variable notitle");
+        lamp.push_back(
+            "$timeline using 1:($5 == $5 ? 1 : NaN):5 with boxes lc rgb variable notitle");
     }
     plot(gp, lamp, empty_label("no lamp on the panel"));
 }
@@ -320,10 +329,12 @@ void TimelinePlot::plot_lever_and_seconds(std::ostringstream& gp) const
 {
     gp << "# Lever and second counter\n"
        << "set tmargin at screen 0.38\nset bmargin at screen 0.22\nset grid xtics\n"
-       << "set ylabel 'lever' rotate by 90\nset yrange [-0.2:1.2]\nset ytics ('down' 0, 'up' 1) nomirror\n"
+       << "set ylabel 'lever' rotate by 90\nset yrange [-0.2:1.2]\nset ytics ('down' 0, 'up' 1) "
+          "nomirror\n"
        << "set y2label 'second counter'\n";
     const double top_seconds = max_seconds_ * 1.1 + 1.0;
-    gp << "set y2range [0:" << (std::isfinite(top_seconds) ? format_double(top_seconds) : std::string("*")) << "]\n"
+    gp << "set y2range [0:"
+       << (std::isfinite(top_seconds) ? format_double(top_seconds) : std::string("*")) << "]\n"
        << "set y2tics\nset key center left\n";
     std::vector<std::string> panel;
     if (any_lever_) {
@@ -331,9 +342,11 @@ void TimelinePlot::plot_lever_and_seconds(std::ostringstream& gp) const
     }
     if (any_seconds_) {
         panel.push_back(
-            "$timeline using 1:7 axes x1y2 with steps lw 1.5 lc rgb '#2a9d8f' title 'second counter (display line 4)'");
+            "$timeline using 1:7 axes x1y2 with steps lw 1.5 lc rgb '#2a9d8f' title 'second "
+            "counter (display line 4)'");
     } else if (any_rows_) {
-        gp << "set label 2 'display not on the panel: no second counter' at graph 0.98, 0.9 right\n";
+        gp << "set label 2 'display not on the panel: no second counter' at graph 0.98, 0.9 "
+              "right\n";
     }
     plot(gp, panel, empty_label("no lever on the panel"));
     gp << "unset label 2\nunset y2tics\nunset y2label\n";
@@ -344,7 +357,8 @@ void TimelinePlot::plot_events(std::ostringstream& gp) const
     gp << "# Key events\n"
        << "set tmargin at screen 0.19\nset bmargin at screen 0.07\n"
        << "set format x '%g'\nset xlabel 'time (s)'\n"
-       << "set ylabel 'key events'\nset yrange [0:" << (max_events_ * 3 / 2 + 1) << "]\nset ytics 5 nomirror\n";
+       << "set ylabel 'key events'\nset yrange [0:" << (max_events_ * 3 / 2 + 1)
+       << "]\nset ytics 5 nomirror\n";
     std::vector<std::string> events;
     if (any_events_) {
         events.push_back("$timeline using 1:8 with impulses lw 2 lc rgb '#6a4c93' notitle");

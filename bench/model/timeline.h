@@ -17,10 +17,10 @@
 namespace tarnwick::bench {
 
 struct TimelineRow {
-    int64_t time_ms = 0;         // wall clock since the first frame
-    double height_m = 0.0;       // token 73 less the ground altitude (token 2 / 256)
-    double speed_kmh = 0.0;      // token 61 in km/h
-    double ref_speed_kmh = 0.0;  // token 343 in km/h
+    int64_t time_ms = 0;            // wall clock since the first frame
+    double height_m = 0.0;          // token 73 less the ground altitude (token 2 / 256)
+    double speed_kmh = 0.0;         // token 61 in km/h
+    double ref_speed_kmh = 0.0;     // token 343 in km/h
     std::optional<double> lamp;     // the lamp icon's value: 0 off, 1 yellow, 2 red, 3 green
     std::optional<double> lever;    // the switch icon's value: 0 down, 1 up
     std::optional<double> seconds;  // the display's line 4
@@ -35,7 +35,8 @@ public:
     explicit Timeline(RowSink sink) : sink_(std::move(sink)) {}
 
     // A frame starts: `wall_ms` is the wall clock, the rest the host variables' values now.
-    void begin_frame(int64_t wall_ms, double altitude_m, double ground_x256, double speed_kn, double ref_speed_kn);
+    void begin_frame(int64_t wall_ms, double altitude_m, double ground_x256, double speed_kn,
+                     double ref_speed_kn);
     void icon(std::string_view gauge, double value);
     // The `index`-th string element (1-based) of `gauge` returned `value`.
     void text(std::string_view gauge, std::size_t index, double value);
@@ -58,7 +59,10 @@ public:
     void frame_begins() override;
     void frame_ends() override { timeline_.end_frame(); }
     void icon(std::string_view gauge, double value) override { timeline_.icon(gauge, value); }
-    void text(std::string_view gauge, std::size_t index, double value) override { timeline_.text(gauge, index, value); }
+    void text(std::string_view gauge, std::size_t index, double value) override
+    {
+        timeline_.text(gauge, index, value);
+    }
     void key_event(uint32_t id, int32_t value) override { timeline_.event(id, value); }
 
 private:

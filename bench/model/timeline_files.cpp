@@ -82,7 +82,8 @@ bool TimelineFiles::finish_csv(std::ostream& errors)
         csv_.file.commit(error);
     }
     if (!error.empty()) {
-        report(errors, "cannot write the timeline " + shown_name(place_.path_of(csv_.name)) + ": " + error);
+        report(errors,
+               "cannot write the timeline " + shown_name(place_.path_of(csv_.name)) + ": " + error);
         return false;
     }
     return true;
@@ -96,7 +97,8 @@ bool TimelineFiles::finish_picture(std::ostream& errors)
         script_.pending += plot_.closing();
         write_pending(script_, true);
         if (script_.file.failed()) {
-            error = "cannot write its script " + shown_name(place_.path_of(script_.name)) + ": " + script_.file.error();
+            error = "cannot write its script " + shown_name(place_.path_of(script_.name)) + ": " +
+                    script_.file.error();
         }
     }
     OutputFile picture;

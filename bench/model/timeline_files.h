@@ -50,7 +50,8 @@ private:
 // Runs gnuplot on `script` (read from its start), the PNG it draws on its standard output
 // going into `picture`. What gnuplot says goes to `messages`; false with `error` set
 // when it could not draw.
-bool draw_timeline(std::FILE* script, std::FILE* picture, std::string& messages, std::string& error);
+bool draw_timeline(std::FILE* script, std::FILE* picture, std::string& messages,
+                   std::string& error);
 
 // Whether gnuplot is there to draw; false with `error` set to why not.
 bool timeline_drawing_available(std::string& error);

@@ -8,7 +8,8 @@ namespace tarnwick::bench {
 
 namespace {
 
-constexpr const char* missing_gnuplot = "gnuplot is not installed (tools/install-deps installs gnuplot-nox)";
+constexpr const char* missing_gnuplot =
+    "gnuplot is not installed (tools/install-deps installs gnuplot-nox)";
 
 }  // namespace
 

@@ -6,7 +6,8 @@ namespace tarnwick::bench {
 
 namespace {
 
-constexpr const char* no_pictures = "this bench was built without pictures (TARNWICK_BENCH_MEDIA off)";
+constexpr const char* no_pictures =
+    "this bench was built without pictures (TARNWICK_BENCH_MEDIA off)";
 
 }  // namespace
 

@@ -23,7 +23,8 @@ struct DllLoadedNotice {
 };
 constexpr ULONG dll_notice_loaded = 1;
 using DllNotification = void(CALLBACK*)(ULONG reason, const DllLoadedNotice* notice, void* context);
-using RegisterDllNotification = LONG(NTAPI*)(ULONG flags, DllNotification callback, void* context, void** cookie);
+using RegisterDllNotification = LONG(NTAPI*)(ULONG flags, DllNotification callback, void* context,
+                                             void** cookie);
 using UnregisterDllNotification = LONG(NTAPI*)(void* cookie);
 
 ModuleStartHook start_hook = nullptr;
@@ -33,8 +34,8 @@ std::string last_error_text()
     const DWORD code = GetLastError();
     wchar_t* message = nullptr;
     const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
     std::wstring text = length > 0 ? std::wstring(message, length) : std::wstring();
     LocalFree(message);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
@@ -66,7 +67,8 @@ struct PendingLoad {
 void CALLBACK on_dll_notice(ULONG reason, const DllLoadedNotice* notice, void* context)
 {
     auto& pending = *static_cast<PendingLoad*>(context);
-    if (reason != dll_notice_loaded || notice == nullptr || notice->base_name == nullptr || pending.started) {
+    if (reason != dll_notice_loaded || notice == nullptr || notice->base_name == nullptr ||
+        pending.started) {
         return;
     }
     const UNICODE_STRING& name = *notice->base_name;
@@ -112,7 +114,8 @@ bool DynamicModule::open(const std::string& path, std::string& error)
             reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrRegisterDllNotification")));
         unregister = reinterpret_cast<UnregisterDllNotification>(
             reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrUnregisterDllNotification")));
-        if (do_register == nullptr || unregister == nullptr || do_register(0, on_dll_notice, &pending, &cookie) != 0) {
+        if (do_register == nullptr || unregister == nullptr ||
+            do_register(0, on_dll_notice, &pending, &cookie) != 0) {
             error = "this Windows gives no DLL load notifications";
             return false;
         }
@@ -148,7 +151,8 @@ void* DynamicModule::data_symbol(const char* name) const
 std::string default_module_path()
 {
     std::wstring buffer(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     buffer.resize(length);
     const std::size_t slash = buffer.find_last_of(L"\\/");
     const std::wstring directory = slash == std::wstring::npos ? L"." : buffer.substr(0, slash);

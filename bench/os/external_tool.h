@@ -12,15 +12,16 @@ namespace tarnwick {
 std::optional<std::string> find_program(const std::string& name);
 
 struct ProgramRun {
-    bool exited = false;  // ran and ended by itself
-    int status = 0;       // its exit status, when it exited
-    std::string failure;  // why it did not run or end by itself
-    std::string messages; // what it wrote on its standard error (the first 64 KiB)
+    bool exited = false;   // ran and ended by itself
+    int status = 0;        // its exit status, when it exited
+    std::string failure;   // why it did not run or end by itself
+    std::string messages;  // what it wrote on its standard error (the first 64 KiB)
 };
 
 // Runs `arguments[0]` (a path, never searched) with `arguments`, no shell in between,
 // and waits for it. Its standard input reads `input` from the start and its standard
 // output writes into `output` where that stands; null stands for the null device.
-ProgramRun run_program(const std::vector<std::string>& arguments, std::FILE* input, std::FILE* output);
+ProgramRun run_program(const std::vector<std::string>& arguments, std::FILE* input,
+                       std::FILE* output);
 
 }  // namespace tarnwick

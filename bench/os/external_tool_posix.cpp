@@ -43,7 +43,8 @@ std::string drain(int descriptor)
 // Starts argv[0] with its standard input reading `input`, its standard output writing
 // `output` (the null device for either when null) and its standard error writing the
 // pipe end `messages`. posix_spawn's result: 0, or the error number.
-int spawn(const std::vector<char*>& argv, std::FILE* input, std::FILE* output, int messages, pid_t& child)
+int spawn(const std::vector<char*>& argv, std::FILE* input, std::FILE* output, int messages,
+          pid_t& child)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -110,7 +111,8 @@ std::optional<std::string> find_program(const std::string& name)
     return std::nullopt;
 }
 
-ProgramRun run_program(const std::vector<std::string>& arguments, std::FILE* input, std::FILE* output)
+ProgramRun run_program(const std::vector<std::string>& arguments, std::FILE* input,
+                       std::FILE* output)
 {
     ProgramRun run;
     if (arguments.empty()) {

@@ -21,7 +21,8 @@ void fssound_bench_connect(const module_imports* const* imports)
     connected = imports;
 }
 
-int32_t FSAPI sound_library_load(SOUND_HANDLE* handle, uint32_t resource_id, uintptr_t module_handle)
+int32_t FSAPI sound_library_load(SOUND_HANDLE* handle, uint32_t resource_id,
+                                 uintptr_t module_handle)
 {
     const module_imports* imports = library();
     if (imports == nullptr) {

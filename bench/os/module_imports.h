@@ -14,7 +14,8 @@ struct module_imports {
     void* context;  // handed back to every function below
     // The UTC instant now; false leaves the module on the system's clock.
     bool (*utc_now)(void* context, int64_t* seconds, int64_t* nanoseconds);
-    int32_t (*sound_load)(void* context, uint32_t* handle, uint32_t resource_id, uintptr_t module_handle);
+    int32_t (*sound_load)(void* context, uint32_t* handle, uint32_t resource_id,
+                          uintptr_t module_handle);
     int32_t (*sound_play)(void* context, uint32_t handle, int32_t flags);
     int32_t (*sound_set_volume)(void* context, uint32_t handle, int32_t volume);
     int32_t (*sound_free)(void* context, uint32_t* handle);

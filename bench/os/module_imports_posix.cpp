@@ -33,7 +33,8 @@ extern "C" int clock_gettime(clockid_t clock_id, struct timespec* reading) noexc
     return 0;
 }
 
-extern "C" int32_t FSAPI sound_library_load(SOUND_HANDLE* handle, uint32_t resource_id, uintptr_t module_handle)
+extern "C" int32_t FSAPI sound_library_load(SOUND_HANDLE* handle, uint32_t resource_id,
+                                            uintptr_t module_handle)
 {
     if (registered == nullptr) {
         *handle = 0;
@@ -49,7 +50,8 @@ extern "C" int32_t FSAPI sound_library_play(SOUND_HANDLE handle, int32_t flags)
 
 extern "C" int32_t FSAPI sound_library_set_volume(SOUND_HANDLE handle, int32_t volume)
 {
-    return registered != nullptr ? registered->sound_set_volume(registered->context, handle, volume) : 0;
+    return registered != nullptr ? registered->sound_set_volume(registered->context, handle, volume)
+                                 : 0;
 }
 
 extern "C" int32_t FSAPI sound_library_free(SOUND_HANDLE* handle)

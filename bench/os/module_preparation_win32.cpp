@@ -60,28 +60,33 @@ bool replace_import(void* module_base, const char* dll, const char* function, vo
     auto* base = static_cast<unsigned char*>(module_base);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_DATA_DIRECTORY& directory =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (directory.VirtualAddress == 0) {
         return false;
     }
-    for (auto* import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+    for (auto* import =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
          import->Name != 0; ++import) {
         if (_stricmp(reinterpret_cast<const char*>(base + import->Name), dll) != 0 ||
             import->OriginalFirstThunk == 0) {
             continue;
         }
-        const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
+        const auto* names =
+            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
         auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
         for (; names->u1.AddressOfData != 0; ++names, ++slots) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
                 continue;
             }
-            const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            const auto* by_name =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
             if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) != 0) {
                 continue;
             }
             DWORD protection = 0;
-            if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection)) {
+            if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
+                                &protection)) {
                 return false;
             }
             slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
@@ -99,13 +104,15 @@ void prepare_module(void* module_base, const module_imports* const* imports)
     scripted = imports;
     if (!replace_import(module_base, "KERNEL32.dll", "GetSystemTime",
                         reinterpret_cast<void*>(&scripted_system_time))) {
-        bench::report(std::cerr, "the module does not import GetSystemTime; its clock is not scripted");
+        bench::report(std::cerr,
+                      "the module does not import GetSystemTime; its clock is not scripted");
     }
     // Loaded by now: the loader brings in a module's imports before the module starts.
     HMODULE sound_dll = GetModuleHandleW(L"FSSound.dll");
-    auto connect = sound_dll != nullptr ? reinterpret_cast<fssound_bench_connect_function>(reinterpret_cast<void*>(
-                                              GetProcAddress(sound_dll, FSSOUND_BENCH_CONNECT)))
-                                        : nullptr;
+    auto connect = sound_dll != nullptr
+                       ? reinterpret_cast<fssound_bench_connect_function>(reinterpret_cast<void*>(
+                             GetProcAddress(sound_dll, FSSOUND_BENCH_CONNECT)))
+                       : nullptr;
     if (connect != nullptr) {
         connect(imports);
     } else {

@@ -42,8 +42,8 @@ bool type_matches(const char (&entry_type)[16], const char* wanted)
     return true;
 }
 
-std::optional<std::span<const std::byte>> find_in_directory(std::span<const std::byte> descriptor, uint32_t id,
-                                                            const char* type)
+std::optional<std::span<const std::byte>> find_in_directory(std::span<const std::byte> descriptor,
+                                                            uint32_t id, const char* type)
 {
     if (descriptor.size() < sizeof(native_resource_directory)) {
         return std::nullopt;
@@ -69,8 +69,9 @@ std::optional<std::span<const std::byte>> find_in_directory(std::span<const std:
 }
 
 // One PT_NOTE segment: a run of notes, each name and descriptor padded to the alignment.
-std::optional<std::span<const std::byte>> find_in_notes(std::span<const std::byte> notes, std::size_t alignment,
-                                                        uint32_t id, const char* type)
+std::optional<std::span<const std::byte>> find_in_notes(std::span<const std::byte> notes,
+                                                        std::size_t alignment, uint32_t id,
+                                                        const char* type)
 {
     static constexpr char owner[] = TARNWICK_RESOURCE_NOTE_OWNER;
     std::size_t at = 0;
@@ -111,8 +112,8 @@ int visit_object(dl_phdr_info* info, std::size_t /*size*/, void* data)
         }
         const auto* start = reinterpret_cast<const std::byte*>(info->dlpi_addr + segment.p_vaddr);
         const std::size_t alignment = segment.p_align == 8 ? 8 : 4;
-        search.found = find_in_notes({start, static_cast<std::size_t>(segment.p_memsz)}, alignment, search.id,
-                                     search.type);
+        search.found = find_in_notes({start, static_cast<std::size_t>(segment.p_memsz)}, alignment,
+                                     search.id, search.type);
         if (search.found) {
             break;
         }
@@ -122,7 +123,8 @@ int visit_object(dl_phdr_info* info, std::size_t /*size*/, void* data)
 
 }  // namespace
 
-std::optional<std::span<const std::byte>> find_module_resource(uintptr_t module_handle, uint32_t id, const char* type)
+std::optional<std::span<const std::byte>> find_module_resource(uintptr_t module_handle, uint32_t id,
+                                                               const char* type)
 {
     // The main program also has load address 0 when it is not position-independent.
     if (module_handle == 0 || type == nullptr) {

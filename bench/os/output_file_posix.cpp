@@ -26,7 +26,8 @@ struct Slot {
 std::array<Slot, slot_count> slots;
 
 // Signals that end the run; a fault comes back to the handler that was there before.
-constexpr std::array<int, 8> ending_signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+constexpr std::array<int, 8> ending_signals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
+                                               SIGSEGV, SIGBUS,  SIGFPE, SIGABRT};
 std::array<struct sigaction, ending_signals.size()> previous_actions{};
 bool handlers_installed = false;
 
@@ -43,7 +44,8 @@ void remove_temporaries(int signal_number)
             ::sigaction(signal_number, &previous_actions[i], nullptr);
         }
     }
-    const bool fault = signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE;
+    const bool fault =
+        signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE;
     if (!fault) {
         ::raise(signal_number);
     }
@@ -56,7 +58,7 @@ void install_handlers()
         return;
     }
     handlers_installed = true;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = remove_temporaries;
     sigemptyset(&action.sa_mask);
     for (const int signal_number : ending_signals) {
@@ -107,7 +109,7 @@ mode_t new_file_mode()
 
 std::string unfit_output(const std::string& path)
 {
-    struct stat status{};
+    struct stat status {};
     const bool exists = ::stat(path.c_str(), &status) == 0;
     if (path.back() == '/' || (exists && S_ISDIR(status.st_mode)))
         return "is a folder";
@@ -121,7 +123,8 @@ bool OutputFile::open_beside(const std::string& path, std::string& error)
     install_handlers();
     // Hidden, beside the target, so the rename stays on one file system.
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temporary = folder + "." + name.substr(0, 200) + ".XXXXXX";
 

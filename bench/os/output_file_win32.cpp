@@ -32,8 +32,9 @@ bool OutputFile::open_beside(const std::string& path, std::string& error)
         const std::string temporary =
             path + ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
         int descriptor = -1;
-        const errno_t opened = _wsopen_s(&descriptor, widen(temporary).c_str(),
-                                         _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+        const errno_t opened =
+            _wsopen_s(&descriptor, widen(temporary).c_str(),
+                      _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _SH_DENYNO, _S_IREAD | _S_IWRITE);
         if (opened == EEXIST) {
             continue;
         }
@@ -76,7 +77,8 @@ bool sync(std::FILE* stream)
 
 bool replace(const std::string& from, const std::string& to, std::string& error)
 {
-    if (MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    if (MoveFileExW(widen(from).c_str(), widen(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
         error = "cannot put the file in place";
         return false;
     }

@@ -27,7 +27,8 @@ bool prepare_standard_streams(std::string& error)
     }
     for (const int descriptor : {STDIN_FILENO, STDERR_FILENO}) {
         if (!is_open(descriptor)) {
-            const int null_device = ::open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            const int null_device =
+                ::open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
             if (null_device >= 0 && null_device != descriptor) {
                 ::dup2(null_device, descriptor);
                 ::close(null_device);

@@ -32,8 +32,8 @@ bool is_zone_name(std::string_view name)
             continue;
         }
         const char c = name[i];
-        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                             c == '_' || c == '+' || c == '-';
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                             (c >= '0' && c <= '9') || c == '_' || c == '+' || c == '-';
         if (!allowed) {
             return false;
         }
@@ -44,7 +44,7 @@ bool is_zone_name(std::string_view name)
 // A compiled zone file starts with "TZif"; this leaves out the tables beside them.
 bool is_zone_file(const std::string& path)
 {
-    struct stat status{};
+    struct stat status {};
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return false;
     }
@@ -53,7 +53,8 @@ bool is_zone_file(const std::string& path)
         return false;
     }
     char magic[4] = {};
-    const bool ok = std::fread(magic, 1, sizeof magic, file) == sizeof magic && std::memcmp(magic, "TZif", 4) == 0;
+    const bool ok = std::fread(magic, 1, sizeof magic, file) == sizeof magic &&
+                    std::memcmp(magic, "TZif", 4) == 0;
     std::fclose(file);
     return ok;
 }

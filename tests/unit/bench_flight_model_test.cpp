@@ -1,6 +1,6 @@
-#include "bench/model/flight_model.h"
 #include "bench/core/commands.h"
 #include "bench/core/script.h"
+#include "bench/model/flight_model.h"
 
 #include <gtest/gtest.h>
 
@@ -97,14 +97,17 @@ struct ReleaseCase {
 
 TEST(FlightModel, SelectableReleaseHeightsAreReached)
 {
-    for (const ReleaseCase& c : {ReleaseCase{300.0, 0.0, 20.0, 28.0}, ReleaseCase{450.0, 0.0, 30.0, 38.0},
-                                 ReleaseCase{600.0, 20.0, 42.0, 50.0}}) {
+    for (const ReleaseCase& c :
+         {ReleaseCase{300.0, 0.0, 20.0, 28.0}, ReleaseCase{450.0, 0.0, 30.0, 38.0},
+          ReleaseCase{600.0, 20.0, 42.0, 50.0}}) {
         SCOPED_TRACE(c.release_m);
         WinchSite site;
         site.headwind_kmh = c.headwind_kmh;
         FlightModel model(site);
         send(model, start_burst);
-        ASSERT_TRUE(fly_until(model, [&](const FlightModel& m) { return m.height_m() > c.release_m || !m.hooked(); }));
+        ASSERT_TRUE(fly_until(model, [&](const FlightModel& m) {
+            return m.height_m() > c.release_m || !m.hooked();
+        }));
         ASSERT_TRUE(model.hooked()) << "cable lost at " << model.height_m() << " m";
         EXPECT_GE(model.time_s(), c.earliest_s);
         EXPECT_LE(model.time_s(), c.latest_s);
@@ -132,7 +135,8 @@ TEST(FlightModel, AbortDropsTheCableOnTheGroundAndInTheAir)
         FlightModel model;
         send(model, start_burst);
         model.advance(1500);  // rolling
-        ASSERT_TRUE(fly_until(model, [&](const FlightModel& m) { return m.height_m() >= abort_height; }));
+        ASSERT_TRUE(
+            fly_until(model, [&](const FlightModel& m) { return m.height_m() >= abort_height; }));
         send(model, abort_burst);  // its 65596 must not pull again
         EXPECT_FALSE(model.hooked());
         EXPECT_EQ(var(model, 128), 0.0);
@@ -153,7 +157,8 @@ TEST(FlightModel, SpeedRisesThroughTheReferenceThenHoldsTheLaunchSpeed)
     EXPECT_NEAR(reference_kmh, 95.0, 1e-9);
 
     // The module's margin: the lamp goes steady once the speed beats the reference by 1 km/h.
-    ASSERT_TRUE(fly_until(model, [&](const FlightModel& m) { return var(m, 61) * 1.852 > reference_kmh + 1.0; }));
+    ASSERT_TRUE(fly_until(
+        model, [&](const FlightModel& m) { return var(m, 61) * 1.852 > reference_kmh + 1.0; }));
     EXPECT_GT(model.time_s(), 2.0) << "too slow a start would not blink";
     EXPECT_LT(model.time_s(), 6.0);
 
@@ -192,7 +197,8 @@ TEST(FlightModel, VariablesTellOneConsistentStory)
     EXPECT_DOUBLE_EQ(var(model, 135), model.vertical_speed_ms() * 60.0 / 0.3048);
     EXPECT_GT(var(model, 135), 2000.0) << "a winch climb is steep";
     EXPECT_DOUBLE_EQ(var(model, 65) / 256.0, model.pitch_deg());
-    EXPECT_GT(model.pitch_deg(), model.climb_angle_deg()) << "the wing flies at a positive angle of attack";
+    EXPECT_GT(model.pitch_deg(), model.climb_angle_deg())
+        << "the wing flies at a positive angle of attack";
     EXPECT_EQ(var(model, 782), model.load_factor());
     EXPECT_EQ(var(model, 128), model.tension_n());
     EXPECT_GT(model.tension_n(), 0.0);
@@ -246,20 +252,24 @@ TEST(FlightModel, EveryFlightComesToRestAndThenAnyFrameLengthPassesAtOnce)
     // back release), the glider lands and stops within the hour; after that a frame of
     // any length changes nothing and costs nothing.
     for (const double headwind : {-20.0, 0.0, 25.0, 60.0}) {
-        for (const std::optional<double> release_s : {std::optional(4.0), std::optional(20.0), std::optional<double>()}) {
-            SCOPED_TRACE(std::to_string(headwind) + " km/h, release after " + std::to_string(release_s.value_or(-1)));
+        for (const std::optional<double> release_s :
+             {std::optional(4.0), std::optional(20.0), std::optional<double>()}) {
+            SCOPED_TRACE(std::to_string(headwind) + " km/h, release after " +
+                         std::to_string(release_s.value_or(-1)));
             WinchSite site;
             site.headwind_kmh = headwind;
             FlightModel model(site);
             send(model, start_burst);
             if (release_s) {
-                ASSERT_TRUE(fly_until(model, [&](const FlightModel& m) { return m.time_s() >= *release_s; }));
+                ASSERT_TRUE(fly_until(
+                    model, [&](const FlightModel& m) { return m.time_s() >= *release_s; }));
                 send(model, release_burst);
             }
             model.advance(3'600'000);
             EXPECT_EQ(model.phase(), FlightModel::Phase::landed);
             EXPECT_DOUBLE_EQ(model.airspeed_kmh(), headwind) << "stopped: the airspeed is the wind";
-            EXPECT_EQ(var(model, 61), std::max(0.0, headwind) / 1.852) << "the indicator reads no flow from behind";
+            EXPECT_EQ(var(model, 61), std::max(0.0, headwind) / 1.852)
+                << "the indicator reads no flow from behind";
             const auto rested = values(model);
             const double rested_s = model.time_s();
             model.advance(int64_t{1} << 60);  // a frame of 36 million years
@@ -286,13 +296,16 @@ TEST(FlightModel, AFrameThatPassesAtOnceGivesTheBitsOfSmallFrames)
         jumped.advance(2 * 3600 * 1000);
         EXPECT_EQ(values(jumped), values(stepped));
         EXPECT_EQ(jumped.time_s(), stepped.time_s());
-        EXPECT_EQ(jumped.phase(), launched ? FlightModel::Phase::landed : FlightModel::Phase::hooked_at_rest);
+        EXPECT_EQ(jumped.phase(),
+                  launched ? FlightModel::Phase::landed : FlightModel::Phase::hooked_at_rest);
     }
 }
 
 TEST(ModelCommand, WinchWithOptionalHeadwindOrOff)
 {
-    const auto model = [](std::vector<std::string> words) { return std::get<command::Model>(parse_command(words)); };
+    const auto model = [](std::vector<std::string> words) {
+        return std::get<command::Model>(parse_command(words));
+    };
     EXPECT_TRUE(model({"model", "winch"}).on);
     EXPECT_EQ(model({"model", "winch"}).headwind_kmh, 0.0);
     EXPECT_EQ(model({"model", "winch", "20"}).headwind_kmh, 20.0);
@@ -300,9 +313,13 @@ TEST(ModelCommand, WinchWithOptionalHeadwindOrOff)
     EXPECT_FALSE(model({"model", "off"}).on);
 
     for (const std::vector<std::string>& bad :
-         std::vector<std::vector<std::string>>{{"model"}, {"model", "glider"}, {"model", "off", "3"},
-                                               {"model", "winch", "fresh"}, {"model", "winch", "60.5"},
-                                               {"model", "winch", "nan"}, {"model", "winch", "1", "2"}}) {
+         std::vector<std::vector<std::string>>{{"model"},
+                                               {"model", "glider"},
+                                               {"model", "off", "3"},
+                                               {"model", "winch", "fresh"},
+                                               {"model", "winch", "60.5"},
+                                               {"model", "winch", "nan"},
+                                               {"model", "winch", "1", "2"}}) {
         EXPECT_THROW(parse_command(bad), ScriptError) << join_words(bad);
     }
 }

@@ -29,20 +29,27 @@ double FSAPI text_callback(ELEMENT_STRING* text)
 }
 
 struct Gauge {
-    ELEMENT_ICON icon{.header = {.element_type = ELEMENT_TYPE_ICON, .resource_id = 7, .position = {3, 4}},
-                      .source_var = {.id = 1},
-                      .num_icons = 2,
-                      .update_cb = icon_callback};
+    ELEMENT_ICON icon{
+        .header = {.element_type = ELEMENT_TYPE_ICON, .resource_id = 7, .position = {3, 4}},
+        .source_var = {.id = 1},
+        .num_icons = 2,
+        .update_cb = icon_callback};
     ELEMENT_STRING text{.header = {.element_type = ELEMENT_TYPE_STRING, .resource_id = -1},
                         .source_var = {{.id = 1}},
                         .font_name = "Face",
                         .max_string_length = 4,
                         .update_cb = text_callback};
     ELEMENT_HEADER* children[3] = {&icon.header, &text.header, nullptr};
-    ELEMENT_STATIC_IMAGE background{.header = {.element_type = ELEMENT_TYPE_STATIC_IMAGE, .next_element = children}};
+    ELEMENT_STATIC_IMAGE background{
+        .header = {.element_type = ELEMENT_TYPE_STATIC_IMAGE, .next_element = children}};
     ELEMENT_HEADER* list[2] = {&background.header, nullptr};
-    MOUSERECT mouse[3] = {{.rect_type = MOUSE_RECT_PARENT}, {.rect_type = MOUSE_RECT_END_PARENT}, {.rect_type = MOUSE_RECT_EOL}};
-    GAUGEHDR header{.gauge_header_version = 800, .gauge_name = "test", .elements_list = list, .mouse_rect = mouse};
+    MOUSERECT mouse[3] = {{.rect_type = MOUSE_RECT_PARENT},
+                          {.rect_type = MOUSE_RECT_END_PARENT},
+                          {.rect_type = MOUSE_RECT_EOL}};
+    GAUGEHDR header{.gauge_header_version = 800,
+                    .gauge_name = "test",
+                    .elements_list = list,
+                    .mouse_rect = mouse};
 
     Gauge()
     {
@@ -56,7 +63,9 @@ struct Bench {
     std::ostringstream out;
     Trace trace{out};
     WallClock clock;
-    SoundLibrary sounds{trace, [](uintptr_t, uint32_t) { return std::optional<std::span<const std::byte>>(); }};
+    SoundLibrary sounds{trace, [](uintptr_t, uint32_t) {
+                            return std::optional<std::span<const std::byte>>();
+                        }};
     Host host{trace, clock, sounds, false};
 };
 
@@ -68,7 +77,8 @@ TEST(BenchHostRecords, WritesTheHostsFieldsAndLeavesTheModulesAlone)
     bench.host.install(&gauge.header);
     bench.host.frame();
     bench.host.frame();
-    EXPECT_EQ(bench.out.str(), "icon test 1\ntext test 1 \"ok\" 0\nicon test 1\ntext test 1 \"ok\" 0\n");
+    EXPECT_EQ(bench.out.str(),
+              "icon test 1\ntext test 1 \"ok\" 0\nicon test 1\ntext test 1 \"ok\" 0\n");
 
     EXPECT_STREQ(gauge.text.string, "ok");
     EXPECT_EQ(gauge.icon.cur_icon, 1u);
@@ -93,11 +103,17 @@ TEST(BenchHostRecords, AModuleThatChangesItsOwnFieldsStopsTheRun)
         void (*change)(ELEMENT_ICON*);
         const char* record;
     } cases[] = {
-        {"its own position", [](ELEMENT_ICON* icon) { icon->header.position.x += 1; }, "\"test\" element 2"},
-        {"its picture count", [](ELEMENT_ICON* icon) { icon->num_icons = 3; }, "\"test\" element 2"},
-        {"a neighbour's font", [](ELEMENT_ICON* icon) {
-             reinterpret_cast<ELEMENT_STRING*>(icon->header.gauge_header->elements_list[0]->next_element[1])->font_name[0] = 'X';
-         }, "\"test\" element 3"},
+        {"its own position", [](ELEMENT_ICON* icon) { icon->header.position.x += 1; },
+         "\"test\" element 2"},
+        {"its picture count", [](ELEMENT_ICON* icon) { icon->num_icons = 3; },
+         "\"test\" element 2"},
+        {"a neighbour's font",
+         [](ELEMENT_ICON* icon) {
+             reinterpret_cast<ELEMENT_STRING*>(
+                 icon->header.gauge_header->elements_list[0]->next_element[1])
+                 ->font_name[0] = 'X';
+         },
+         "\"test\" element 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,7 +137,8 @@ TEST(BenchHostRecords, ARecordTooSmallForTheHostsFieldsIsRefused)
     // host reads them: the second starts inside the first's host fields.
     alignas(8) static std::byte memory[2 * sizeof(ELEMENT_STRING)];
     auto* first = new (memory) ELEMENT_STRING{.header = {.element_type = ELEMENT_TYPE_STRING}};
-    auto* second = new (memory + 160) ELEMENT_STRING{.header = {.element_type = ELEMENT_TYPE_STRING}};
+    auto* second =
+        new (memory + 160) ELEMENT_STRING{.header = {.element_type = ELEMENT_TYPE_STRING}};
     ELEMENT_HEADER* children[3] = {&first->header, &second->header, nullptr};
     Gauge gauge;
     gauge.background.header.next_element = children;
@@ -145,7 +162,8 @@ TEST(BenchHostRecords, EveryServiceTheModuleMustNotCallIsTracedWithItsOffset)
     services->panel_window_toggle();
     services->initialize_var_by_name();
     EXPECT_EQ(bench.out.str(),
-              "unexpected service 4\nunexpected service 24\nunexpected service 92\nunexpected service 128\n"
+              "unexpected service 4\nunexpected service 24\nunexpected service 92\nunexpected "
+              "service 128\n"
               "unexpected service 140\nunexpected service 156\n");
 }
 

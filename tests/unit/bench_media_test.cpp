@@ -10,22 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/byte_builder.h"
+#include "bench/core/wave.h"
 #include "bench/media/image.h"
 #include "bench/media/panel_renderer.h"
 #include "bench/media/png_writer.h"
 #include "bench/media/sound_track.h"
 #include "bench/media/text_renderer.h"
-#include "bench/core/wave.h"
+#include "tests/unit/byte_builder.h"
 
 namespace tarnwick::bench {
 namespace {
 
-
 // An 8-bit DIB of `rows` (top row first, palette indices), stored bottom-up unless
 // `top_down`, each row padded to 4 bytes.
-Bytes dib(const std::vector<Rgb>& palette, const std::vector<std::vector<uint8_t>>& rows, bool top_down = false,
-          uint16_t bits = 8)
+Bytes dib(const std::vector<Rgb>& palette, const std::vector<std::vector<uint8_t>>& rows,
+          bool top_down = false, uint16_t bits = 8)
 {
     const auto width = static_cast<int32_t>(rows[0].size());
     const auto height = static_cast<int32_t>(rows.size());
@@ -110,7 +109,8 @@ std::optional<Image> read_png(const std::string& path)
     Image image(static_cast<int32_t>(png.width), static_cast<int32_t>(png.height), black);
     for (int32_t y = 0; y < image.height(); ++y) {
         for (int32_t x = 0; x < image.width(); ++x) {
-            const std::size_t at = (static_cast<std::size_t>(y) * png.width + static_cast<std::size_t>(x)) * 3;
+            const std::size_t at =
+                (static_cast<std::size_t>(y) * png.width + static_cast<std::size_t>(x)) * 3;
             image.set(x, y, Rgb{bytes[at], bytes[at + 1], bytes[at + 2]});
         }
     }
@@ -122,7 +122,8 @@ protected:
     void SetUp() override
     {
         folder_ = std::filesystem::temp_directory_path() /
-                  ("tarnwick-media-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                  ("tarnwick-media-test-" +
+                   std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                    testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder_);
     }
@@ -137,7 +138,9 @@ TEST_F(BenchMediaFiles, PngKeepsEveryPixel)
     Image image(37, 5, white);  // an odd width, so rows are not a multiple of 4 bytes
     for (int32_t y = 0; y < image.height(); ++y) {
         for (int32_t x = 0; x < image.width(); ++x) {
-            image.set(x, y, Rgb{static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 50), static_cast<uint8_t>(x ^ y)});
+            image.set(x, y,
+                      Rgb{static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 50),
+                          static_cast<uint8_t>(x ^ y)});
         }
     }
     std::string error;
@@ -195,7 +198,9 @@ struct FakeGauge {
 const std::map<uint32_t, Bytes>& fake_bitmaps()
 {
     static const std::map<uint32_t, Bytes> bitmaps = {
-        {100, dib({black, white}, {{0, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}})},
+        {100,
+         dib({black, white},
+             {{0, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}})},
         // Picture 0 red with a black (see-through) right pixel, picture 1 green.
         {101, dib({black, red}, {{1, 0}, {1, 1}, {1, 1}})},
         {102, dib({green}, {{0, 0}, {0, 0}, {0, 0}})},
@@ -226,7 +231,9 @@ TEST(BenchPanelRenderer, DrawsEachElementFromItsRecords)
     // 6 wide; the icon at y 3 reaches row 5, past the background's 4 rows, and is not cut.
     ASSERT_EQ(picture.width(), 2 + 6 + 2);
     ASSERT_EQ(picture.height(), 2 + 6 + 2);
-    const auto at = [&picture](int32_t x, int32_t y) { return picture.at(layout.margin + x, layout.margin + y); };
+    const auto at = [&picture](int32_t x, int32_t y) {
+        return picture.at(layout.margin + x, layout.margin + y);
+    };
     EXPECT_EQ(at(0, 0), layout.canvas) << "pure black is not drawn";
     EXPECT_EQ(at(1, 0), white);
     EXPECT_EQ(at(1, 3), red) << "an icon not yet updated shows its first picture";
@@ -246,12 +253,13 @@ TEST(BenchPanelRenderer, AnIconShowsThePictureItsValueNames)
     const struct {
         double value;
         std::optional<Rgb> shown;  // empty: no picture, the background shows
-    } cases[] = {{0.0, red}, {1.0, green}, {1.9, green}, {2.0, std::nullopt}, {-1.0, std::nullopt},
-                 {std::nan(""), std::nullopt}};
+    } cases[] = {{0.0, red},          {1.0, green},         {1.9, green},
+                 {2.0, std::nullopt}, {-1.0, std::nullopt}, {std::nan(""), std::nullopt}};
     for (const auto& c : cases) {
         PanelRenderer renderer = fake_renderer(layout);
         const Image picture = renderer.render({GaugePicture{&gauge.header, {{icon, c.value}}, {}}});
-        EXPECT_EQ(picture.at(layout.margin + 1, layout.margin + 3), c.shown.value_or(white)) << c.value;
+        EXPECT_EQ(picture.at(layout.margin + 1, layout.margin + 3), c.shown.value_or(white))
+            << c.value;
     }
 }
 
@@ -261,8 +269,9 @@ TEST(BenchPanelRenderer, GaugesStandSideBySideInPanelOrder)
     FakeGauge second;
     second.background.header.resource_id = 999;  // no such bitmap: the second is icon and text only
     PanelRenderer renderer = fake_renderer(layout);
-    const Image picture = renderer.render({GaugePicture{&first.header, {}, {}},
-                                           GaugePicture{&second.header, {{&second.icon.header, 1.0}}, {}}});
+    const Image picture =
+        renderer.render({GaugePicture{&first.header, {}, {}},
+                         GaugePicture{&second.header, {{&second.icon.header, 1.0}}, {}}});
     const int32_t second_left = layout.margin + 6 + layout.gap;
     EXPECT_EQ(picture.width(), second_left + 6 + layout.margin);
     EXPECT_EQ(picture.at(layout.margin + 1, layout.margin + 3), red);
@@ -286,7 +295,8 @@ protected:
     }
 
     // The dark pixels of the text drawn in a box of the LCD's size.
-    std::vector<bool> ink(const char* figures, uint32_t flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE)
+    std::vector<bool> ink(const char* figures,
+                          uint32_t flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE)
     {
         Image image(w_ + 20, h_ + 20, lcd_);
         text_.draw(image, box_, figures, 4, digits_, flags);
@@ -313,7 +323,9 @@ TEST_F(BenchTextRenderer, FiguresAreCentredInTheBoxAndDifferentFiguresDrawDiffer
 {
     const auto zero450 = ink("0450");
     const auto one500 = ink("1500");
-    const auto count = [](const std::vector<bool>& dark) { return std::count(dark.begin(), dark.end(), true); };
+    const auto count = [](const std::vector<bool>& dark) {
+        return std::count(dark.begin(), dark.end(), true);
+    };
     EXPECT_GT(count(zero450), 2000);
     EXPECT_GT(count(one500), 2000);
     EXPECT_NE(zero450, one500);
@@ -369,7 +381,8 @@ struct Tone {
     Tone(uint32_t rate, uint32_t frames, double hz, double amplitude, uint16_t channels = 1)
     {
         for (uint32_t i = 0; i < frames; ++i) {
-            const auto value = static_cast<int16_t>(std::lround(amplitude * 32767.0 * std::sin(2.0 * M_PI * hz * i / rate)));
+            const auto value = static_cast<int16_t>(
+                std::lround(amplitude * 32767.0 * std::sin(2.0 * M_PI * hz * i / rate)));
             for (uint16_t c = 0; c < channels; ++c) {
                 put_u16(bytes, static_cast<uint16_t>(value));
             }
@@ -409,7 +422,8 @@ TEST(BenchSoundTrack, ASoundStartsAtItsTimeAtItsVolumeAndOriginalLength)
         EXPECT_EQ(track.length_frames(), 3 * 44100);
         EXPECT_EQ(rms(track, 0, 995), 0.0);
         EXPECT_NEAR(rms(track, 1000, 1500), 0.5 / std::sqrt(2.0) * c.gain, 0.01) << c.volume;
-        EXPECT_NEAR(rms(track, 1005, 1495), rms(track, 1000, 1500), 0.01) << "resampled to its own length";
+        EXPECT_NEAR(rms(track, 1005, 1495), rms(track, 1000, 1500), 0.01)
+            << "resampled to its own length";
         EXPECT_EQ(rms(track, 1501, 3000), 0.0);
         EXPECT_EQ(track.sample(50000, 0), track.sample(50000, 1)) << "mono feeds both sides";
     }

@@ -71,7 +71,8 @@ TEST(PortableMath, ArcTangentIsWithinAUnitInTheLastPlaceInEveryQuadrant)
         for (const double b : sides) {
             for (const double y : {a, -a}) {
                 for (const double x : {b, -b}) {
-                    EXPECT_LE(ulps_apart(portable::atan2(y, x), std::atan2(y, x)), 1) << y << ", " << x;
+                    EXPECT_LE(ulps_apart(portable::atan2(y, x), std::atan2(y, x)), 1)
+                        << y << ", " << x;
                 }
             }
         }

@@ -91,8 +91,8 @@ TEST(BenchParseValue, ReadsWhatStrtodReadsAndNothingAfterIt)
     EXPECT_TRUE(std::isnan(*parse_value("-nan")));
     EXPECT_TRUE(std::isnan(*parse_value("NAN(123)")));
 
-    for (const char* word : {"", "-", "+", "1x", "1.0.0", "--1", "+-1", "0x", "0x-1", "1e", "e3", "nanx", "inf1",
-                             " 1", "1,5", "0xp1"}) {
+    for (const char* word : {"", "-", "+", "1x", "1.0.0", "--1", "+-1", "0x", "0x-1", "1e", "e3",
+                             "nanx", "inf1", " 1", "1,5", "0xp1"}) {
         EXPECT_FALSE(parse_value(word)) << "word '" << word << "'";
     }
 }
@@ -104,12 +104,13 @@ TEST(BenchParseInstant, TakesOnlyTheExactFormAndRealDates)
     EXPECT_EQ(parse_instant("1969-12-31T23:59:59.999Z"), -1);
     EXPECT_EQ(parse_instant("2000-02-29T00:00:00.001Z"), 951782400001);
     EXPECT_EQ(parse_instant("2038-01-19T03:14:08.000Z"), int64_t{2147483648} * 1000);
-    for (const char* text : {"2002-06-01T12:00:00Z", "2002-06-01T12:00:00.000", "2002-06-01 12:00:00.000Z",
-                             "2002-6-01T12:00:00.000Z", "2002-06-01T12:00:00.0000Z", "2001-02-29T00:00:00.000Z",
-                             "1900-02-29T00:00:00.000Z", "2002-13-01T00:00:00.000Z", "2002-00-01T00:00:00.000Z",
-                             "2002-06-31T00:00:00.000Z", "2002-06-01T24:00:00.000Z", "2002-06-01T23:60:00.000Z",
-                             "2002-06-01T23:59:60.000Z", "2002-06-01T12:00:00.000z", "+002-06-01T12:00:00.000Z",
-                             "2002-06-01T12:00:00.-00Z", ""}) {
+    for (const char* text :
+         {"2002-06-01T12:00:00Z", "2002-06-01T12:00:00.000", "2002-06-01 12:00:00.000Z",
+          "2002-6-01T12:00:00.000Z", "2002-06-01T12:00:00.0000Z", "2001-02-29T00:00:00.000Z",
+          "1900-02-29T00:00:00.000Z", "2002-13-01T00:00:00.000Z", "2002-00-01T00:00:00.000Z",
+          "2002-06-31T00:00:00.000Z", "2002-06-01T24:00:00.000Z", "2002-06-01T23:60:00.000Z",
+          "2002-06-01T23:59:60.000Z", "2002-06-01T12:00:00.000z", "+002-06-01T12:00:00.000Z",
+          "2002-06-01T12:00:00.-00Z", ""}) {
         EXPECT_FALSE(parse_instant(text)) << text;
     }
 }
@@ -156,16 +157,19 @@ TEST(BenchParseCommand, BuildsTheCommandsWithTheirDefaults)
     const auto click = std::get<command::Click>(parse_command({"click", "switch", "10", "-1"}));
     EXPECT_EQ(click.flags, 0x20000000u);
     EXPECT_EQ(click.y, -1);
-    EXPECT_EQ(std::get<command::Click>(parse_command({"click", "setup", "1", "2", "leftrepeat"})).flags,
-              0x00200000u);
+    EXPECT_EQ(
+        std::get<command::Click>(parse_command({"click", "setup", "1", "2", "leftrepeat"})).flags,
+        0x00200000u);
 
-    const auto call = std::get<command::Call>(parse_command({"call", "lamp", "generate", "0xffffffff"}));
+    const auto call =
+        std::get<command::Call>(parse_command({"call", "lamp", "generate", "0xffffffff"}));
     EXPECT_EQ(call.routine, Routine::generate);
     EXPECT_EQ(call.value, -1);
     EXPECT_EQ(std::get<command::Call>(parse_command({"call", "lamp", "install"})).value, 0);
 
     EXPECT_FALSE(std::get<command::Callback>(parse_command({"callback", "switch", "3"})).extra);
-    EXPECT_EQ(std::get<command::Callback>(parse_command({"callback", "switch", "3", "-1"})).extra, 0xFFFFFFFFu);
+    EXPECT_EQ(std::get<command::Callback>(parse_command({"callback", "switch", "3", "-1"})).extra,
+              0xFFFFFFFFu);
 
     using Sound = command::Soundlib;
     const auto play = std::get<Sound>(parse_command({"soundlib", "0x1400", "play", "0"}));
@@ -177,10 +181,13 @@ TEST(BenchParseCommand, BuildsTheCommandsWithTheirDefaults)
     EXPECT_EQ(load.action, Sound::Action::load);
     EXPECT_EQ(load.result, -3);
 
-    EXPECT_EQ(std::get<command::Install>(parse_command({"install", "switch", "lamp", "switch"})).gauges,
-              (Words{"switch", "lamp", "switch"}));
-    EXPECT_EQ(std::get<command::Var>(parse_command({"var", "0xffffffff", "-inf"})).token, 0xFFFFFFFFu);
-    EXPECT_EQ(std::get<command::Clock>(parse_command({"clock", "1970-01-01T00:00:01.000Z"})).ms, 1000);
+    EXPECT_EQ(
+        std::get<command::Install>(parse_command({"install", "switch", "lamp", "switch"})).gauges,
+        (Words{"switch", "lamp", "switch"}));
+    EXPECT_EQ(std::get<command::Var>(parse_command({"var", "0xffffffff", "-inf"})).token,
+              0xFFFFFFFFu);
+    EXPECT_EQ(std::get<command::Clock>(parse_command({"clock", "1970-01-01T00:00:01.000Z"})).ms,
+              1000);
 }
 
 TEST(BenchParseCommand, RejectsMalformedCommands)
@@ -204,19 +211,23 @@ TEST(BenchParseCommand, RejectsMalformedCommands)
         {{"remove", "switch", "lamp"}, "wrong number of words for 'remove'"},
         {{"click", "switch", "10"}, "wrong number of words for 'click'"},
         {{"click", "switch", "10", "10", "doubleleft"},
-         "unknown mouse event 'doubleleft', expected left, right, middle, leftdouble, leftdrag, leftrelease, "
+         "unknown mouse event 'doubleleft', expected left, right, middle, leftdouble, leftdrag, "
+         "leftrelease, "
          "leftrepeat, wheelup or wheeldown"},
         {{"click", "switch", "2147483648", "0"}, ""},
         {{"click", "switch", "-2147483649", "0"}, "number out of range '-2147483649'"},
         {{"call", "switch", "plot"},
-         "unknown routine 'plot', expected query, install, initialize, update, generate, draw or kill"},
+         "unknown routine 'plot', expected query, install, initialize, update, generate, draw or "
+         "kill"},
         {{"call", "switch", "draw", "1"}, ""},
         {{"call", "switch", "draw", "one"}, "bad number 'one'"},
         {{"callback", "switch"}, "wrong number of words for 'callback'"},
-        {{"soundlib", "0x1400", "stop", "1"}, "unknown soundlib action 'stop', expected load or play"},
+        {{"soundlib", "0x1400", "stop", "1"},
+         "unknown soundlib action 'stop', expected load or play"},
         {{"soundlib", "0x1400", "load", "1", "2"}, "wrong number of words for 'soundlib'"},
         {{"soundlib", "0x1400", "play", "1", "-2"}, "number out of range '-2'"},
-        {{"clock", "2002-06-01T12:00:00Z"}, "bad clock '2002-06-01T12:00:00Z', expected YYYY-MM-DDTHH:MM:SS.mmmZ"},
+        {{"clock", "2002-06-01T12:00:00Z"},
+         "bad clock '2002-06-01T12:00:00Z', expected YYYY-MM-DDTHH:MM:SS.mmmZ"},
         {{"zone"}, "wrong number of words for 'zone'"},
     };
     for (const auto& [words, message] : cases) {
@@ -235,7 +246,8 @@ TEST(BenchLineReader, CountsLinesAndStopsAtOverlongOnes)
     EXPECT_EQ(reader.line_number(), 4u);
     EXPECT_FALSE(reader.next());
 
-    std::istringstream long_line("frame\n" + std::string(LineReader::max_line_bytes + 1, 'x') + "\nframe\n");
+    std::istringstream long_line("frame\n" + std::string(LineReader::max_line_bytes + 1, 'x') +
+                                 "\nframe\n");
     LineReader long_reader(long_line);
     EXPECT_EQ(long_reader.next(), "frame");
     EXPECT_THROW(long_reader.next(), ScriptError);

@@ -11,9 +11,10 @@ namespace {
 const std::vector<std::byte>& good_wave()
 {
     static const std::vector<std::byte> bytes = [] {
-        const unsigned char file[] = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16,
-                                      0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd',
-                                      'a', 't', 'a', 4, 0, 0, 0, 1, 2, 3, 4};
+        const unsigned char file[] = {'R',  'I',  'F', 'F', 40,   0,    0, 0, 'W', 'A', 'V', 'E',
+                                      'f',  'm',  't', ' ', 16,   0,    0, 0, 1,   0,   1,   0,
+                                      0x40, 0x1F, 0,   0,   0x80, 0x3E, 0, 0, 2,   0,   16,  0,
+                                      'd',  'a',  't', 'a', 4,    0,    0, 0, 1,   2,   3,   4};
         std::vector<std::byte> out;
         for (const unsigned char c : file) {
             out.push_back(static_cast<std::byte>(c));

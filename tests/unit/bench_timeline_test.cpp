@@ -11,7 +11,9 @@ namespace {
 // A timeline whose rows are kept here.
 struct Recorded {
     std::vector<TimelineRow> rows;
-    Timeline timeline{[this](const TimelineRow& row) { rows.push_back(row); }};
+    Timeline timeline{[this](const TimelineRow& row) {
+        rows.push_back(row);
+    }};
 };
 
 std::string csv_of(const std::vector<TimelineRow>& rows)
@@ -107,15 +109,17 @@ TEST(Timeline, NumbersAreWrittenInFullWhateverTheirSize)
     timeline.end_frame();
     timeline.begin_frame(4'960, -inf, 0.0, inf, 0.0);  // the clock moved back
     timeline.end_frame();
-    EXPECT_EQ(csv_of(recorded.rows),
-              "time_s,height_m,speed_kmh,ref_speed_kmh,lamp,lever,seconds,events\n"
-              "0.000,1.0000000000000001e+300,-1.8519999999999999e+200,0.61733333333333329,2.5,nan,,\n"
-              "-0.040,-inf,inf,0,,,,\n");
+    EXPECT_EQ(
+        csv_of(recorded.rows),
+        "time_s,height_m,speed_kmh,ref_speed_kmh,lamp,lever,seconds,events\n"
+        "0.000,1.0000000000000001e+300,-1.8519999999999999e+200,0.61733333333333329,2.5,nan,,\n"
+        "-0.040,-inf,inf,0,,,,\n");
     // In the plot's data what is not a finite number is a gap; the rest is the same.
-    EXPECT_NE(plot_of(recorded.rows).find("$timeline << EOD\n"
-                                          "0.000 1.0000000000000001e+300 -1.8519999999999999e+200 "
-                                          "0.61733333333333329 16711680 NaN NaN NaN \"\"\n"
-                                          "-0.040 NaN NaN 0 NaN NaN NaN NaN \"\"\nEOD\n"),
+    EXPECT_NE(plot_of(recorded.rows)
+                  .find("$timeline << EOD\n"
+                        "0.000 1.0000000000000001e+300 -1.8519999999999999e+200 "
+                        "0.61733333333333329 16711680 NaN NaN NaN \"\"\n"
+                        "-0.040 NaN NaN 0 NaN NaN NaN NaN \"\"\nEOD\n"),
               std::string::npos);
 }
 
@@ -123,11 +127,12 @@ TEST(Timeline, PictureScriptCarriesTheSeriesAndSaysWhatIsMissing)
 {
     const std::string full = plot_of(start_of_launch(true));
     // Lamp colours: green, off, yellow; the start burst named at its frame.
-    EXPECT_NE(full.find("$timeline << EOD\n"
-                        "0.000 0 0 92.600000000000009 1101312 0 0 NaN \"\"\n"
-                        "0.050 0 18.52 92.600000000000009 10456675 1 0 3 \"start\"\n"
-                        "1.125 32.5 100.00800000000001 92.600000000000009 16777059 1 1 1 \"\"\nEOD\n"),
-              std::string::npos);
+    EXPECT_NE(
+        full.find("$timeline << EOD\n"
+                  "0.000 0 0 92.600000000000009 1101312 0 0 NaN \"\"\n"
+                  "0.050 0 18.52 92.600000000000009 10456675 1 0 3 \"start\"\n"
+                  "1.125 32.5 100.00800000000001 92.600000000000009 16777059 1 1 1 \"\"\nEOD\n"),
+        std::string::npos);
     EXPECT_EQ(full.find("set output"), std::string::npos) << "the picture goes to standard output";
     EXPECT_EQ(full.find("not on the panel"), std::string::npos);
 

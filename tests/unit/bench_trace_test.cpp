@@ -20,15 +20,39 @@ std::string printf_17g(double value)
 TEST(BenchFormatDouble, MatchesPrintf17gOnFiniteAndInfiniteValues)
 {
     const double values[] = {
-        0.0, -0.0, 1.0, -1.0, 0.1, 1.0 / 3.0, 2.5, 100.0, 1e16, 1e17, 123456789012345678.0, 1e300, -1e300,
-        1e-5, 1e-4, 0.0001234, 1e-300, std::numeric_limits<double>::denorm_min(),
-        -std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
-        std::numeric_limits<double>::min() / 3, std::numeric_limits<double>::max(),
-        std::numeric_limits<double>::epsilon(), 450.0, 1476.3779527559054, 65694.0, 9.8066500000000005,
-        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        0.0,
+        -0.0,
+        1.0,
+        -1.0,
+        0.1,
+        1.0 / 3.0,
+        2.5,
+        100.0,
+        1e16,
+        1e17,
+        123456789012345678.0,
+        1e300,
+        -1e300,
+        1e-5,
+        1e-4,
+        0.0001234,
+        1e-300,
+        std::numeric_limits<double>::denorm_min(),
+        -std::numeric_limits<double>::denorm_min(),
+        std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::min() / 3,
+        std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::epsilon(),
+        450.0,
+        1476.3779527559054,
+        65694.0,
+        9.8066500000000005,
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
     };
     for (const double value : values) {
-        EXPECT_EQ(format_double(value), printf_17g(value)) << "value bits " << std::hexfloat << value;
+        EXPECT_EQ(format_double(value), printf_17g(value))
+            << "value bits " << std::hexfloat << value;
     }
 }
 
@@ -51,7 +75,8 @@ TEST(BenchEscapeText, EscapesQuotesBackslashesAndBytesOutsidePrintableAscii)
     EXPECT_EQ(escape_text("0450"), "0450");
     EXPECT_EQ(escape_text("  12.5"), "  12.5");
     EXPECT_EQ(escape_text("a\"b\\c"), "a\\\"b\\\\c");
-    EXPECT_EQ(escape_text(std::string_view("\x00\x1f\x7f\x80\xff~ ", 7)), "\\x00\\x1f\\x7f\\x80\\xff~ ");
+    EXPECT_EQ(escape_text(std::string_view("\x00\x1f\x7f\x80\xff~ ", 7)),
+              "\\x00\\x1f\\x7f\\x80\\xff~ ");
     EXPECT_EQ(escape_text("\xc3\xa9"), "\\xc3\\xa9");
     EXPECT_EQ(escape_text(""), "");
 }

@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/byte_builder.h"
 #include "bench/core/wave.h"
+#include "tests/unit/byte_builder.h"
 
 namespace tarnwick::bench {
 namespace {
-
 
 void put_tag(Bytes& out, const char* tag)
 {
@@ -70,7 +69,8 @@ TEST(BenchWave, ReadsFormatAndSamplesInEitherChunkOrder)
 {
     const Bytes data = samples(8);
     const Bytes in_order = riff({chunk("fmt ", pcm_format(2, 22050, 16)), chunk("data", data)});
-    const Bytes reversed = riff({chunk("LIST", samples(3)), chunk("data", data), chunk("fmt ", pcm_format(2, 22050, 16, 2))});
+    const Bytes reversed = riff({chunk("LIST", samples(3)), chunk("data", data),
+                                 chunk("fmt ", pcm_format(2, 22050, 16, 2))});
     for (const Bytes* file : {&in_order, &reversed}) {
         const auto sound = parse_wave(*file);
         ASSERT_TRUE(sound);
@@ -95,7 +95,8 @@ TEST(BenchWave, StepsOverThePadByteOfOddChunks)
     EXPECT_EQ(sound->frames, 3u);
 
     // An odd last chunk whose pad byte is missing still stands inside the file.
-    const Bytes odd_last = riff({chunk("fmt ", pcm_format(1, 8000, 8)), chunk("data", samples(3), false)});
+    const Bytes odd_last =
+        riff({chunk("fmt ", pcm_format(1, 8000, 8)), chunk("data", samples(3), false)});
     ASSERT_TRUE(parse_wave(odd_last));
     EXPECT_EQ(parse_wave(odd_last)->samples.size(), 3u);
 }
@@ -130,7 +131,8 @@ TEST(BenchWave, RefusesFilesThatAreNotWholeWavesOfPcm)
     Bytes compressed = pcm_format(1, 8000, 16);
     compressed[0] = std::byte{2};
     EXPECT_FALSE(parse_wave(riff({chunk("fmt ", compressed), chunk("data", samples(4))})));
-    EXPECT_FALSE(parse_wave(riff({chunk("fmt ", pcm_format(0, 8000, 16)), chunk("data", samples(4))})));
+    EXPECT_FALSE(
+        parse_wave(riff({chunk("fmt ", pcm_format(0, 8000, 16)), chunk("data", samples(4))})));
     Bytes bad_align = pcm_format(2, 8000, 16);
     bad_align[12] = std::byte{3};
     EXPECT_FALSE(parse_wave(riff({chunk("fmt ", bad_align), chunk("data", samples(4))})));

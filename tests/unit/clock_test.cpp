@@ -36,11 +36,12 @@ TEST(CivilTime, DaysFromCivil)
         unsigned month, day;
         int64_t days;
     } cases[] = {
-        {1970, 1, 1, 0},     {1969, 12, 31, -1},  {2000, 3, 1, 11017},  {2002, 6, 1, 11839},
+        {1970, 1, 1, 0},      {1969, 12, 31, -1},  {2000, 3, 1, 11017},   {2002, 6, 1, 11839},
         {2038, 1, 19, 24855}, {2106, 2, 7, 49710}, {2400, 2, 29, 157113}, {1900, 3, 1, -25508},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(days_from_civil(c.year, c.month, c.day), c.days) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(days_from_civil(c.year, c.month, c.day), c.days)
+            << c.year << "-" << c.month << "-" << c.day;
 }
 
 }  // namespace

@@ -34,23 +34,42 @@ int element_index(ELEMENT_HEADER* element)
 
 std::string element_name(ELEMENT_HEADER* element)
 {
-    return std::string(element->gauge_header->gauge_name) + " " + std::to_string(element_index(element));
+    return std::string(element->gauge_header->gauge_name) + " " +
+           std::to_string(element_index(element));
 }
 
-void FSAPI service_query(ELEMENT_HEADER* e) { FakeHost::current->record("service query " + element_name(e)); }
+void FSAPI service_query(ELEMENT_HEADER* e)
+{
+    FakeHost::current->record("service query " + element_name(e));
+}
 void FSAPI service_install(ELEMENT_HEADER* e, int32_t v)
 {
     FakeHost::current->record("service install " + element_name(e) + " " + std::to_string(v));
 }
-void FSAPI service_initialize(ELEMENT_HEADER* e) { FakeHost::current->record("service initialize " + element_name(e)); }
-void FSAPI service_update(ELEMENT_HEADER* e) { FakeHost::current->record("service update " + element_name(e)); }
+void FSAPI service_initialize(ELEMENT_HEADER* e)
+{
+    FakeHost::current->record("service initialize " + element_name(e));
+}
+void FSAPI service_update(ELEMENT_HEADER* e)
+{
+    FakeHost::current->record("service update " + element_name(e));
+}
 void FSAPI service_generate(ELEMENT_HEADER* e, int32_t v)
 {
     FakeHost::current->record("service generate " + element_name(e) + " " + std::to_string(v));
 }
-void FSAPI service_plot(ELEMENT_HEADER* e) { FakeHost::current->record("service plot " + element_name(e)); }
-void FSAPI service_erase(ELEMENT_HEADER* e) { FakeHost::current->record("service erase " + element_name(e)); }
-void FSAPI service_kill(ELEMENT_HEADER* e) { FakeHost::current->record("service kill " + element_name(e)); }
+void FSAPI service_plot(ELEMENT_HEADER* e)
+{
+    FakeHost::current->record("service plot " + element_name(e));
+}
+void FSAPI service_erase(ELEMENT_HEADER* e)
+{
+    FakeHost::current->record("service erase " + element_name(e));
+}
+void FSAPI service_kill(ELEMENT_HEADER* e)
+{
+    FakeHost::current->record("service kill " + element_name(e));
+}
 
 int32_t FSAPI trigger_key_event(uint32_t id, int32_t value)
 {
@@ -79,41 +98,48 @@ FakeHost& host_of(void* context)
 // The module, loaded into this process, takes its clock and its sound library from here.
 const module_imports fake_imports = {
     .context = nullptr,
-    .utc_now = [](void* context, int64_t* seconds, int64_t* nanoseconds) {
-        const int64_t ms = host_of(context).wall_ms;
-        *seconds = ms / 1000;
-        *nanoseconds = ms % 1000 * 1000000;
-        return true;
-    },
-    .sound_load = [](void* context, uint32_t* handle, uint32_t resource_id, uintptr_t) {
-        FakeHost& host = host_of(context);
-        const int32_t result = host.load_result;
-        *handle = result == 1 ? host.next_handle++ : 0;
-        if (result == 1)
-            host.handle_resource[*handle] = resource_id;
-        host.record("sound load " + hex_id(resource_id) + " -> " + std::to_string(result));
-        return result;
-    },
-    .sound_play = [](void* context, uint32_t handle, int32_t) {
-        FakeHost& host = host_of(context);
-        int32_t result = 1;
-        if (!host.play_results.empty()) {
-            result = host.play_results.front();
-            host.play_results.pop_front();
-        }
-        host.record("sound play " + hex_id(host.handle_resource[handle]) + " -> " + std::to_string(result));
-        return result;
-    },
-    .sound_set_volume = [](void* context, uint32_t handle, int32_t volume) {
-        FakeHost& host = host_of(context);
-        host.record("sound volume " + hex_id(host.handle_resource[handle]) + " " + std::to_string(volume));
-        return int32_t{0};
-    },
-    .sound_free = [](void* context, uint32_t* handle) {
-        FakeHost& host = host_of(context);
-        host.record("sound free " + hex_id(host.handle_resource[*handle]));
-        return int32_t{0};
-    },
+    .utc_now =
+        [](void* context, int64_t* seconds, int64_t* nanoseconds) {
+            const int64_t ms = host_of(context).wall_ms;
+            *seconds = ms / 1000;
+            *nanoseconds = ms % 1000 * 1000000;
+            return true;
+        },
+    .sound_load =
+        [](void* context, uint32_t* handle, uint32_t resource_id, uintptr_t) {
+            FakeHost& host = host_of(context);
+            const int32_t result = host.load_result;
+            *handle = result == 1 ? host.next_handle++ : 0;
+            if (result == 1)
+                host.handle_resource[*handle] = resource_id;
+            host.record("sound load " + hex_id(resource_id) + " -> " + std::to_string(result));
+            return result;
+        },
+    .sound_play =
+        [](void* context, uint32_t handle, int32_t) {
+            FakeHost& host = host_of(context);
+            int32_t result = 1;
+            if (!host.play_results.empty()) {
+                result = host.play_results.front();
+                host.play_results.pop_front();
+            }
+            host.record("sound play " + hex_id(host.handle_resource[handle]) + " -> " +
+                        std::to_string(result));
+            return result;
+        },
+    .sound_set_volume =
+        [](void* context, uint32_t handle, int32_t volume) {
+            FakeHost& host = host_of(context);
+            host.record("sound volume " + hex_id(host.handle_resource[handle]) + " " +
+                        std::to_string(volume));
+            return int32_t{0};
+        },
+    .sound_free =
+        [](void* context, uint32_t* handle) {
+            FakeHost& host = host_of(context);
+            host.record("sound free " + hex_id(host.handle_resource[*handle]));
+            return int32_t{0};
+        },
 };
 
 }  // namespace
@@ -143,9 +169,10 @@ FakeHost::FakeHost()
     panels.module_init = panels.module_deinit = unexpected_service;
     for (PANEL_SERVICE& entry : panels.unused_services)
         entry = unexpected_service;
-    for (PANEL_SERVICE* entry : {&panels.mouse_list_install, &panels.mouse_list_register, &panels.mouse_list_unregister,
-                                 &panels.panel_window_toggle, &panels.register_var_by_name, &panels.initialize_var,
-                                 &panels.initialize_var_by_name})
+    for (PANEL_SERVICE* entry :
+         {&panels.mouse_list_install, &panels.mouse_list_register, &panels.mouse_list_unregister,
+          &panels.panel_window_toggle, &panels.register_var_by_name, &panels.initialize_var,
+          &panels.initialize_var_by_name})
         *entry = unexpected_service;
     // A fresh copy of the module for every host: its state starts as at load.
     library_ = dlopen(TARNWICK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -158,7 +185,8 @@ FakeHost::FakeHost()
     import->panels = &panels;
     int buffer = 0;
     for (int g = 0; linkage_->gauge_table[g] != nullptr; ++g)
-        for (ELEMENT_HEADER** list = linkage_->gauge_table[g]->elements_list[0]->next_element; list && *list; ++list)
+        for (ELEMENT_HEADER** list = linkage_->gauge_table[g]->elements_list[0]->next_element;
+             list && *list; ++list)
             if ((*list)->element_type == ELEMENT_TYPE_STRING)
                 reinterpret_cast<ELEMENT_STRING*>(*list)->string = text_buffers_[buffer++];
 }
@@ -208,7 +236,8 @@ std::string run_text_callback(ELEMENT_STRING* element)
 
 std::string FakeHost::setup_text()
 {
-    return run_text_callback(reinterpret_cast<ELEMENT_STRING*>(background("setup").next_element[0]));
+    return run_text_callback(
+        reinterpret_cast<ELEMENT_STRING*>(background("setup").next_element[0]));
 }
 
 std::vector<std::string> FakeHost::display_texts()

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "module/host_interface.h"
 #include "bench/os/module_imports.h"
+#include "module/host_interface.h"
 
 class FakeHost {
 public:

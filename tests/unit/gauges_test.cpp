@@ -26,10 +26,10 @@ TEST(Selector, ShowsTheHeightInMetresOrFeet)
         double units;
         const char* text;
     } cases[] = {
-        {0, 2.0, "0450"},   {0, 0.0, "1500"},  {0, 2.9, "0450"},   {0, -2.0, "1500"},
-        {0, nan, "1500"},   {0, 1e300, "1500"}, {-15, 2.0, "0300"}, {-15, 1.0, "1000"},
-        {15, 2.0, "0600"},  {15, 1.0, "2000"},  {-14, 1.0, "1033"}, {-13, 1.0, "1067"},
-        {16, 2.0, "0600"},  {-40, 2.0, "0300"}, {40, 1.0, "2000"},
+        {0, 2.0, "0450"},  {0, 0.0, "1500"},   {0, 2.9, "0450"},   {0, -2.0, "1500"},
+        {0, nan, "1500"},  {0, 1e300, "1500"}, {-15, 2.0, "0300"}, {-15, 1.0, "1000"},
+        {15, 2.0, "0600"}, {15, 1.0, "2000"},  {-14, 1.0, "1033"}, {-13, 1.0, "1067"},
+        {16, 2.0, "0600"}, {-40, 2.0, "0300"}, {40, 1.0, "2000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.clicks) + " clicks, units " + std::to_string(c.units));
@@ -98,9 +98,10 @@ TEST(Display, FormatsEachLine)
     host.set(61, 60.0);
     host.set(73, -12.34);
     host.set(65, 256.0);
-    EXPECT_EQ(host.display_texts(),
-              (Lines{"     124", "       0", "      -7", "       0", "   0.500", "   111.1", "   -12.3", "     1.0"}));
-    EXPECT_EQ(host.take(), (Lines{"read 128", "read 130", "read 135", "read 782", "read 61", "read 73", "read 65"}));
+    EXPECT_EQ(host.display_texts(), (Lines{"     124", "       0", "      -7", "       0",
+                                           "   0.500", "   111.1", "   -12.3", "     1.0"}));
+    EXPECT_EQ(host.take(), (Lines{"read 128", "read 130", "read 135", "read 782", "read 61",
+                                  "read 73", "read 65"}));
 }
 
 TEST(Display, ValuesThatDoNotFitAndOddValues)
@@ -114,15 +115,16 @@ TEST(Display, ValuesThatDoNotFitAndOddValues)
     host.set(61, 1e7);
     host.set(73, -99999999.0);
     host.set(65, -0.0);
-    EXPECT_EQ(host.display_texts(), (Lines{"#########", "    -inf", "     nan", "       0", "#########", "#########",
-                                           "-########", "    -0.0"}));
+    EXPECT_EQ(host.display_texts(), (Lines{"#########", "    -inf", "     nan", "       0",
+                                           "#########", "#########", "-########", "    -0.0"}));
 }
 
 TEST(Display, LinesTwoToEightShowTheLastSamplingOfLineOne)
 {
     FakeHost host;
     auto line = [&](int n) {
-        auto* element = reinterpret_cast<ELEMENT_STRING*>(host.background("display").next_element[n - 1]);
+        auto* element =
+            reinterpret_cast<ELEMENT_STRING*>(host.background("display").next_element[n - 1]);
         const double value = element->update_cb(element);
         return std::make_pair(std::string(element->string), value);
     };

@@ -13,7 +13,8 @@ using Lines = std::vector<std::string>;
 
 const Lines START_BURST = {"65694 0", "65706 0", "65695 0", "66276 0", "66277 0", "65696 0",
                            "66278 0", "66279 0", "66065 0", "66224 0", "65596 0"};
-const Lines ABORT_BURST = {"66531 0", "65778 0", "65604 0", "66224 0", "65596 0", "66065 0", "65778 0", "65604 0"};
+const Lines ABORT_BURST = {"66531 0", "65778 0", "65604 0", "66224 0",
+                           "65596 0", "66065 0", "65778 0", "65604 0"};
 const Lines RELEASE_BURST = {"66531 0", "65777 0", "65602 0"};
 const Lines END_PAIR = {"65778 0", "65604 0"};
 
@@ -186,10 +187,7 @@ TEST(Launch, SpeedMarginSteadyOrBlinkingWithTheWarningTone)
         double speed, ref;
         bool met;
     } cases[] = {
-        {100.0, 50.0, true},
-        {one_kmh_in_knots, 0.0, false},
-        {0.55, 0.0, true},
-        {50.0, 50.0, false},
+        {100.0, 50.0, true}, {one_kmh_in_knots, 0.0, false}, {0.55, 0.0, true}, {50.0, 50.0, false},
         {0.0, 10.0, false},
     };
     for (const auto& c : cases) {
@@ -270,7 +268,6 @@ TEST(Launch, ExactPeriodsDoNotFire)
     p.release();  // a first burst went out
     EXPECT_EQ(p.frames_until_release(1, 300), -1) << "300 ms is not more than 300";
     EXPECT_EQ(p.frames_until_release(1, 1), 1);
-
 }
 
 TEST(Launch, ASecondIsCountedAfterMoreThan1000Ms)
@@ -373,7 +370,8 @@ TEST(Launch, StartDuringTheTailRestartsWithoutClickOrReleaseSound)
     p.host.set(128, 1.0);
     p.host.set(73, 100000.0);
     p.frame();
-    EXPECT_FALSE(contains(sounds(p.host.take()), "sound play 0x1500 -> 1")) << "the release sound went with the first launch";
+    EXPECT_FALSE(contains(sounds(p.host.take()), "sound play 0x1500 -> 1"))
+        << "the release sound went with the first launch";
     EXPECT_EQ(p.lamp(), 2.0);
     EXPECT_EQ(p.host.display_texts()[3], "       0") << "seconds start again from 0";
 }
@@ -403,7 +401,7 @@ TEST(Launch, TheWarningToneSoundsInPullAndReleaseFramesAndNeverInTheTail)
     p.pull();
     EXPECT_TRUE(listen(p).any);
     p.host.set(73, 100000.0);  // released, not yet reported done
-    p.frame();                  // the release frame itself still begins as a pull frame
+    p.frame();                 // the release frame itself still begins as a pull frame
     p.host.take();
     EXPECT_TRUE(listen(p).under_red);
     p.host.set(73, 0.0);

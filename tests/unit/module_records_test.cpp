@@ -89,7 +89,8 @@ TEST(ModuleRecords, IconsSelectTheirPicturesDirectly)
         EXPECT_EQ(icon->num_icons, i.pictures);
         EXPECT_EQ(icon->header.position.x, 0);
         EXPECT_EQ(icon->header.position.y, 7);
-        EXPECT_EQ(icon->header.image_flags, static_cast<uint32_t>(IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE));
+        EXPECT_EQ(icon->header.image_flags,
+                  static_cast<uint32_t>(IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE));
         EXPECT_EQ(icon->source_var.id, 1u);
         EXPECT_EQ(icon->switch_type, 0);
         EXPECT_EQ(icon->scale, 0.0);
@@ -108,7 +109,8 @@ TEST(ModuleRecords, StringElements)
         uint32_t max_length;
         COLORREF fg, bg, hilite;
     };
-    std::vector<Expected> strings = {{"setup", 0, 18, 21, 370, 150, 4, 0x404040, 0xBDBDBD, 0x404040}};
+    std::vector<Expected> strings = {
+        {"setup", 0, 18, 21, 370, 150, 4, 0x404040, 0xBDBDBD, 0x404040}};
     for (int n = 0; n < 8; ++n)
         strings.push_back({"display", n, 5, 12 + 20 * n, 120, 20, 9, 0, 0xFFFFFF, 0});
     for (const Expected& e : strings) {
@@ -157,12 +159,19 @@ TEST(ModuleRecords, MouseLists)
         std::vector<Area> areas;
     } lists[] = {
         {"switch",
-         {parent, {MOUSE_RECT_CHILD, {0, 0, 37, 37}, 1, 0x20000000, true},
-          {MOUSE_RECT_CHILD, {0, 37, 37, 37}, 2, 0x20000000, true}, end_parent, end}},
-        {"lamp", {parent, {MOUSE_RECT_CHILD, {0, 0, 200, 200}, 5, 0x20000000, true}, end_parent, end}},
+         {parent,
+          {MOUSE_RECT_CHILD, {0, 0, 37, 37}, 1, 0x20000000, true},
+          {MOUSE_RECT_CHILD, {0, 37, 37, 37}, 2, 0x20000000, true},
+          end_parent,
+          end}},
+        {"lamp",
+         {parent, {MOUSE_RECT_CHILD, {0, 0, 200, 200}, 5, 0x20000000, true}, end_parent, end}},
         {"setup",
-         {parent, {MOUSE_RECT_CHILD, {400, 8, 82, 82}, 1, 0x20200000, true},
-          {MOUSE_RECT_CHILD, {400, 95, 82, 82}, 2, 0x20200000, true}, end_parent, end}},
+         {parent,
+          {MOUSE_RECT_CHILD, {400, 8, 82, 82}, 1, 0x20200000, true},
+          {MOUSE_RECT_CHILD, {400, 95, 82, 82}, 2, 0x20200000, true},
+          end_parent,
+          end}},
         {"display", {parent, end_parent, end}},
     };
     for (const auto& list : lists) {

@@ -31,11 +31,21 @@ TEST(ToInt32, TruncatesTowardZeroAndSaturates)
         double in;
         int32_t out;
     } cases[] = {
-        {302.9, 302},           {-302.1, -302},         {-0.9, 0},
-        {0.0, 0},               {-0.0, 0},              {2147483646.9, 2147483646},
-        {2147483647.0, INT32_MAX}, {2147483648.0, INT32_MAX}, {1e300, INT32_MAX},
-        {inf, INT32_MAX},       {-2147483648.9, INT32_MIN}, {-2147483649.0, INT32_MIN},
-        {-inf, INT32_MIN},      {std::nan(""), 0},      {-std::nan(""), 0},
+        {302.9, 302},
+        {-302.1, -302},
+        {-0.9, 0},
+        {0.0, 0},
+        {-0.0, 0},
+        {2147483646.9, 2147483646},
+        {2147483647.0, INT32_MAX},
+        {2147483648.0, INT32_MAX},
+        {1e300, INT32_MAX},
+        {inf, INT32_MAX},
+        {-2147483648.9, INT32_MIN},
+        {-2147483649.0, INT32_MIN},
+        {-inf, INT32_MIN},
+        {std::nan(""), 0},
+        {-std::nan(""), 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(to_int32(c.in), c.out) << c.in;
@@ -129,7 +139,8 @@ std::string reference(double value, int width, int decimals, bool zero_pad, size
         digits = "inf";
     } else {
         char body[400];
-        const auto result = std::to_chars(body, body + sizeof body, std::fabs(value), std::chars_format::fixed, decimals);
+        const auto result = std::to_chars(body, body + sizeof body, std::fabs(value),
+                                          std::chars_format::fixed, decimals);
         EXPECT_EQ(result.ec, std::errc{});
         digits.assign(body, result.ptr);
     }
@@ -180,11 +191,18 @@ std::vector<double> landmark_values()
 {
     constexpr double max = std::numeric_limits<double>::max();
     std::vector<double> values = {
-        0.0, std::numeric_limits<double>::denorm_min(), from_bits(0x000FFFFFFFFFFFFF),
-        std::numeric_limits<double>::min(), max, std::numeric_limits<double>::infinity(),
+        0.0,
+        std::numeric_limits<double>::denorm_min(),
+        from_bits(0x000FFFFFFFFFFFFF),
+        std::numeric_limits<double>::min(),
+        max,
+        std::numeric_limits<double>::infinity(),
         // NaN payloads, quiet and signalling
-        from_bits(0x7FF8000000000000), from_bits(0x7FF8000000000001), from_bits(0x7FF0000000000001),
-        from_bits(0x7FFFFFFFFFFFFFFF), from_bits(0x7FF4000000000000),
+        from_bits(0x7FF8000000000000),
+        from_bits(0x7FF8000000000001),
+        from_bits(0x7FF0000000000001),
+        from_bits(0x7FFFFFFFFFFFFFFF),
+        from_bits(0x7FF4000000000000),
     };
     for (int p = -6; p <= 11; ++p) {
         values.push_back(std::pow(10.0, p));
@@ -248,18 +266,22 @@ struct Shape {
 
 void expect_reference(const std::vector<double>& values, const Shape& shape)
 {
-    SCOPED_TRACE("width " + std::to_string(shape.width) + " decimals " + std::to_string(shape.decimals) +
-                 (shape.zero_pad ? " zero pad" : "") + " capacity " + std::to_string(shape.capacity));
+    SCOPED_TRACE("width " + std::to_string(shape.width) + " decimals " +
+                 std::to_string(shape.decimals) + (shape.zero_pad ? " zero pad" : "") +
+                 " capacity " + std::to_string(shape.capacity));
     int mismatches = 0;
     for (double value : values) {
         char text[24];
         std::memset(text, 'X', sizeof text);
         format_fixed(text, shape.capacity, value, shape.width, shape.decimals, shape.zero_pad);
-        const std::string expected = reference(value, shape.width, shape.decimals, shape.zero_pad, shape.capacity);
-        const bool intact = std::all_of(text + shape.capacity, text + sizeof text, [](char c) { return c == 'X'; });
+        const std::string expected =
+            reference(value, shape.width, shape.decimals, shape.zero_pad, shape.capacity);
+        const bool intact =
+            std::all_of(text + shape.capacity, text + sizeof text, [](char c) { return c == 'X'; });
         if (std::strlen(text) >= shape.capacity || text != expected || !intact) {
-            ADD_FAILURE() << "value bits " << std::hex << std::bit_cast<uint64_t>(value) << " (" << value << "): \""
-                          << std::string(text, strnlen(text, shape.capacity)) << "\", expected \"" << expected << "\"";
+            ADD_FAILURE() << "value bits " << std::hex << std::bit_cast<uint64_t>(value) << " ("
+                          << value << "): \"" << std::string(text, strnlen(text, shape.capacity))
+                          << "\", expected \"" << expected << "\"";
             if (++mismatches == 10)
                 return;
         }

@@ -25,7 +25,8 @@ TEST(SwitchCallback, EndPairBeforeInstallSoundsAfterFreedBeforeRemoval)
     host.callback("switch", PANEL_SERVICE_PRE_INSTALL);
     EXPECT_EQ(host.take(), (Lines{"event 65778 0", "event 65604 0"}));
     host.callback("switch", PANEL_SERVICE_POST_INSTALL, 0x4000);
-    EXPECT_EQ(host.take(), (Lines{"sound load 0x1400 -> 1", "sound load 0x1500 -> 1", "sound load 0x1600 -> 1"}));
+    EXPECT_EQ(host.take(), (Lines{"sound load 0x1400 -> 1", "sound load 0x1500 -> 1",
+                                  "sound load 0x1600 -> 1"}));
     for (int32_t service : {0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 13, 99, -1}) {
         host.callback("switch", service, 0x4000);
         EXPECT_TRUE(host.take().empty()) << service;
@@ -64,7 +65,10 @@ TEST(SwitchCallback, FreesOnlyLoadedSoundsAndEachOnce)
     } cases[] = {
         {"removed twice", 1, {INSTALLED, REMOVED, REMOVED}, all},
         {"two switch gauges", 1, {INSTALLED, INSTALLED, REMOVED, REMOVED}, all},
-        {"reinstalled", 1, {INSTALLED, REMOVED, INSTALLED, REMOVED}, {all[0], all[1], all[2], all[0], all[1], all[2]}},
+        {"reinstalled",
+         1,
+         {INSTALLED, REMOVED, INSTALLED, REMOVED},
+         {all[0], all[1], all[2], all[0], all[1], all[2]}},
         {"never installed", 1, {REMOVED}, {}},
         {"load failed", 0, {INSTALLED, REMOVED}, {}},
         {"load said 2", 2, {INSTALLED, REMOVED}, {}},
@@ -94,10 +98,22 @@ TEST(PlaySound, OneReloadAndOneMorePlayAfterAFailedPlay)
         Lines expected;
     } cases[] = {
         {"plays", 1, {1}, 1, {"sound volume 0x1400 0", "sound play 0x1400 -> 1"}},
-        {"retried", 1, {0, 0}, 1,
-         {"sound volume 0x1400 0", "sound play 0x1400 -> 0", "sound load 0x1400 -> 1", "sound play 0x1400 -> 0"}},
-        {"reload fails", 1, {0}, 0, {"sound volume 0x1400 0", "sound play 0x1400 -> 0", "sound load 0x1400 -> 0"}},
-        {"reload says 2", 1, {0}, 2, {"sound volume 0x1400 0", "sound play 0x1400 -> 0", "sound load 0x1400 -> 2"}},
+        {"retried",
+         1,
+         {0, 0},
+         1,
+         {"sound volume 0x1400 0", "sound play 0x1400 -> 0", "sound load 0x1400 -> 1",
+          "sound play 0x1400 -> 0"}},
+        {"reload fails",
+         1,
+         {0},
+         0,
+         {"sound volume 0x1400 0", "sound play 0x1400 -> 0", "sound load 0x1400 -> 0"}},
+        {"reload says 2",
+         1,
+         {0},
+         2,
+         {"sound volume 0x1400 0", "sound play 0x1400 -> 0", "sound load 0x1400 -> 2"}},
         {"never loaded", 0, {}, 1, {}},
     };
     for (const auto& c : cases) {
