@@ -1,6 +1,7 @@
 #include "bench/core/commands.h"
 
 #include <array>
+#include <iostream>
 #include <type_traits>
 #include <utility>
 
@@ -26,6 +27,9 @@ CommandContext::CommandContext(Trace& trace_, WallClock& clock_, SoundLibrary& s
       media(media_),
       module_path_(std::move(module_path))
 {
+    warn = [](const std::string& text) {
+        report(std::cerr, "warning: " + text);
+    };
 }
 
 CommandContext::~CommandContext() = default;
@@ -42,7 +46,8 @@ GAUGEHDR* CommandContext::gauge(const std::string& name) const
 {
     GAUGEHDR* header = module_->find_gauge(name);
     if (header == nullptr) {
-        throw ScriptError("unknown gauge " + quoted(name));
+        const auto names = module_->gauge_names();
+        throw ScriptError(unknown_name("gauge", name, names));
     }
     return header;
 }
@@ -73,14 +78,14 @@ template <typename Value, std::size_t N>
 Value named_word(const std::array<std::pair<std::string_view, Value>, N>& table,
                  std::string_view word, std::string_view what)
 {
-    std::string names;
+    std::array<std::string_view, N> names;
     for (std::size_t i = 0; i < N; ++i) {
         if (word == table[i].first) {
             return table[i].second;
         }
-        names += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(table[i].first);
+        names[i] = table[i].first;
     }
-    throw ScriptError("unknown " + std::string(what) + " " + quoted(word) + ", expected " + names);
+    throw ScriptError(unknown_name(what, word, names));
 }
 
 Routine routine_word(std::string_view word)
@@ -191,7 +196,7 @@ Soundlib Soundlib::parse(const Words& words)
     const uint32_t resource_id = uint32_word(words[1]);
     const int32_t result = int32_word(words[3]);
     if (words[2] == "load") {
-        expect_words(words, 4, 4);
+        expect_words(words, 4, 4, "soundlib RES load R");
         return Soundlib{resource_id, Action::load, result, std::nullopt};
     }
     if (words[2] == "play") {
@@ -201,7 +206,8 @@ Soundlib Soundlib::parse(const Words& words)
         }
         return Soundlib{resource_id, Action::play, result, count};
     }
-    throw ScriptError("unknown soundlib action " + quoted(words[2]) + ", expected load or play");
+    constexpr std::array<std::string_view, 2> actions{"load", "play"};
+    throw ScriptError(unknown_name("soundlib action", words[2], actions));
 }
 
 void Soundlib::run(CommandContext& bench, std::string_view line) const
@@ -274,7 +280,10 @@ void Click::run(CommandContext& bench, std::string_view line) const
 {
     GAUGEHDR* header = bench.gauge_on_panel(gauge);
     bench.trace.command(line);
-    bench.host.click(header, x, y, flags);
+    if (!bench.host.click(header, x, y, flags)) {
+        bench.warn("the click at (" + std::to_string(x) + ", " + std::to_string(y) +
+                   ") hits no mouse area of the gauge " + quoted(gauge));
+    }
 }
 
 Call Call::parse(const Words& words)
@@ -335,11 +344,12 @@ void Snapshot::run(CommandContext& bench, std::string_view line) const
 Model Model::parse(const Words& words)
 {
     if (words[1] == "off") {
-        expect_words(words, 2, 2);
+        expect_words(words, 2, 2, "model off");
         return Model{false, 0.0};
     }
     if (words[1] != "winch") {
-        throw ScriptError("unknown model " + quoted(words[1]) + ", expected winch or off");
+        constexpr std::array<std::string_view, 2> models{"winch", "off"};
+        throw ScriptError(unknown_name("model", words[1], models));
     }
     double headwind = 0.0;
     if (words.size() == 3) {
@@ -398,18 +408,39 @@ constexpr std::array<Entry, sizeof...(Cs)> table_of(std::type_identity<std::vari
 // In the order of `Command`: a command's index is its row.
 constexpr auto command_table = table_of(std::type_identity<Command>{});
 
+template <class... Cs>
+constexpr std::array<Syntax, sizeof...(Cs)> syntaxes_of(std::type_identity<std::variant<Cs...>>)
+{
+    return {Cs::syntax...};
+}
+
+constexpr auto syntax_table = syntaxes_of(std::type_identity<Command>{});
+
+template <std::size_t... I>
+constexpr std::array<std::string_view, sizeof...(I)> names_of(std::index_sequence<I...>)
+{
+    return {syntax_table[I].name...};
+}
+
+constexpr auto command_names = names_of(std::make_index_sequence<syntax_table.size()>{});
+
 }  // namespace
+
+std::span<const Syntax> command_syntaxes()
+{
+    return syntax_table;
+}
 
 Command parse_command(const Words& words)
 {
     const std::string_view name = words.at(0);
     for (const Entry& entry : command_table) {
         if (entry.syntax.name == name) {
-            expect_words(words, entry.syntax.min_words, entry.syntax.max_words);
+            expect_words(words, entry.syntax.min_words, entry.syntax.max_words, entry.syntax.usage);
             return entry.parse(words);
         }
     }
-    throw ScriptError("unknown command " + quoted(name));
+    throw ScriptError(unknown_name("command", name, command_names));
 }
 
 bool needs_module(const Command& command)

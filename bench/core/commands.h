@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -51,6 +53,10 @@ public:
     // The same, and it must be on the panel.
     GAUGEHDR* gauge_on_panel(const std::string& name) const;
 
+    // Tells the script's author of something odd that is no error (standard error,
+    // with the script's line once a session runs).
+    std::function<void(const std::string&)> warn;
+
     Trace& trace;
     WallClock& clock;
     SoundLibrary& sounds;
@@ -64,13 +70,16 @@ private:
 };
 
 // How a command is written: its name, the fewest and most words it takes (its name
-// counted), and whether the module is loaded before it runs.
+// counted), whether the module is loaded before it runs, and for its users (messages,
+// --help) the command as it is written and what it does, in one line.
 enum ModuleUse { without_module, with_module };
 struct Syntax {
     std::string_view name;
     std::size_t min_words;
     std::size_t max_words;
     ModuleUse module;
+    std::string_view usage;
+    std::string_view summary;
 };
 
 namespace command {
@@ -79,7 +88,9 @@ constexpr std::size_t any_number = std::numeric_limits<std::size_t>::max();
 
 // zone NAME: the local time zone from now on.
 struct Zone {
-    static constexpr Syntax syntax{"zone", 2, 2, without_module};
+    static constexpr Syntax syntax{
+        "zone",         2,           2,
+        without_module, "zone NAME", "the local time zone from now on (IANA name; default UTC)"};
     static Zone parse(const Words& words);
     void run(CommandContext& bench, std::string_view line) const;
 
@@ -88,7 +99,12 @@ struct Zone {
 
 // clock YYYY-MM-DDTHH:MM:SS.mmmZ: sets the wall clock.
 struct Clock {
-    static constexpr Syntax syntax{"clock", 2, 2, without_module};
+    static constexpr Syntax syntax{"clock",
+                                   2,
+                                   2,
+                                   without_module,
+                                   "clock YYYY-MM-DDTHH:MM:SS.mmmZ",
+                                   "sets the wall clock to this UTC instant"};
     static Clock parse(const Words& words);
     void run(CommandContext& bench, std::string_view line) const;
 
@@ -97,7 +113,8 @@ struct Clock {
 
 // wait MS: moves the wall clock.
 struct Wait {
-    static constexpr Syntax syntax{"wait", 2, 2, without_module};
+    static constexpr Syntax syntax{
+        "wait", 2, 2, without_module, "wait MS", "moves the wall clock by MS milliseconds"};
     static Wait parse(const Words& words);
     void run(CommandContext& bench, std::string_view line) const;
 
@@ -106,14 +123,21 @@ struct Wait {
 
 // load: loads the module now rather than at the first command that needs it.
 struct Load {
-    static constexpr Syntax syntax{"load", 1, 1, without_module};
+    static constexpr Syntax syntax{
+        "load",         1,      1,
+        without_module, "load", "loads the module now, not at the first command that needs it"};
     static Load parse(const Words& words);
     void run(CommandContext& bench, std::string_view line) const;
 };
 
 // var TOKEN VALUE: a host variable's value from now on.
 struct Var {
-    static constexpr Syntax syntax{"var", 3, 3, without_module};
+    static constexpr Syntax syntax{"var",
+                                   3,
+                                   3,
+                                   without_module,
+                                   "var TOKEN VALUE",
+                                   "host variable TOKEN holds VALUE from now on"};
     static Var parse(const Words& words);
     void run(CommandContext& bench, std::string_view line) const;
 
@@ -123,7 +147,12 @@ struct Var {
 
 // soundlib RES load R, soundlib RES play R [COUNT]: what the sound library answers.
 struct Soundlib {
-    static constexpr Syntax syntax{"soundlib", 4, 5, without_module};
+    static constexpr Syntax syntax{"soundlib",
+                                   4,
+                                   5,
+                                   without_module,
+                                   "soundlib RES (load R | play R [COUNT])",
+                                   "what the sound library answers for sound RES"};
     static Soundlib parse(const Words& words);
     void run(CommandContext& bench, std::string_view line) const;
 
@@ -136,7 +165,10 @@ struct Soundlib {
 
 // install GAUGE...: puts gauges on the panel, in order.
 struct Install {
-    static constexpr Syntax syntax{"install", 2, any_number, with_module};
+    static constexpr Syntax syntax{
+        "install",          2,
+        any_number,         with_module,
+        "install GAUGE...", "puts the gauges on the panel, in this order"};
     static Install parse(const Words& words);
     void run(CommandContext& bench, std::string_view line) const;
 
@@ -145,7 +177,12 @@ struct Install {
 
 // remove GAUGE: takes the gauge's first instance off the panel.
 struct Remove {
-    static constexpr Syntax syntax{"remove", 2, 2, with_module};
+    static constexpr Syntax syntax{"remove",
+                                   2,
+                                   2,
+                                   with_module,
+                                   "remove GAUGE",
+                                   "takes the first instance of GAUGE off the panel"};
     static Remove parse(const Words& words);
     void run(CommandContext& bench, std::string_view line) const;
 
@@ -154,7 +191,12 @@ struct Remove {
 
 // frame [N [MS]]: N frames, the wall clock moving MS before each.
 struct Frame {
-    static constexpr Syntax syntax{"frame", 1, 3, with_module};
+    static constexpr Syntax syntax{"frame",
+                                   1,
+                                   3,
+                                   with_module,
+                                   "frame [N [MS]]",
+                                   "N frames (default 1), the clock moving MS before each"};
     static Frame parse(const Words& words);
     void run(CommandContext& bench, std::string_view line) const;
 
@@ -164,7 +206,12 @@ struct Frame {
 
 // click GAUGE X Y [EVENT]: a mouse event, `left` unless named.
 struct Click {
-    static constexpr Syntax syntax{"click", 4, 5, with_module};
+    static constexpr Syntax syntax{"click",
+                                   4,
+                                   5,
+                                   with_module,
+                                   "click GAUGE X Y [EVENT]",
+                                   "a mouse event (default left) at pixel X, Y of GAUGE"};
     static Click parse(const Words& words);
     void run(CommandContext& bench, std::string_view line) const;
 
@@ -176,7 +223,12 @@ struct Click {
 
 // call GAUGE ROUTINE [INT]: runs one routine of the gauge's header.
 struct Call {
-    static constexpr Syntax syntax{"call", 3, 4, with_module};
+    static constexpr Syntax syntax{"call",
+                                   3,
+                                   4,
+                                   with_module,
+                                   "call GAUGE ROUTINE [INT]",
+                                   "calls one standard routine of GAUGE's header"};
     static Call parse(const Words& words);
     void run(CommandContext& bench, std::string_view line) const;
 
@@ -187,7 +239,12 @@ struct Call {
 
 // callback GAUGE SERVICE [INT]: calls the gauge's callback.
 struct Callback {
-    static constexpr Syntax syntax{"callback", 3, 4, with_module};
+    static constexpr Syntax syntax{"callback",
+                                   3,
+                                   4,
+                                   with_module,
+                                   "callback GAUGE SERVICE [INT]",
+                                   "calls GAUGE's gauge callback with service SERVICE"};
     static Callback parse(const Words& words);
     void run(CommandContext& bench, std::string_view line) const;
 
@@ -198,7 +255,12 @@ struct Callback {
 
 // snapshot FILE.png: a picture of the panel.
 struct Snapshot {
-    static constexpr Syntax syntax{"snapshot", 2, 2, without_module};
+    static constexpr Syntax syntax{"snapshot",
+                                   2,
+                                   2,
+                                   without_module,
+                                   "snapshot FILE.png",
+                                   "a picture of the panel as it stands"};
     static Snapshot parse(const Words& words);
     void run(CommandContext& bench, std::string_view line) const;
 
@@ -207,7 +269,12 @@ struct Snapshot {
 
 // model winch [HEADWIND] (on), model off.
 struct Model {
-    static constexpr Syntax syntax{"model", 2, 3, without_module};
+    static constexpr Syntax syntax{"model",
+                                   2,
+                                   3,
+                                   without_module,
+                                   "model (winch [HEADWIND] | off)",
+                                   "the flight model flies the launch (headwind km/h), or stops"};
     static Model parse(const Words& words);
     void run(CommandContext& bench, std::string_view line) const;
 
@@ -226,6 +293,9 @@ using Command = std::variant<command::Zone, command::Clock, command::Wait, comma
 // The command the words spell, checked for everything the words alone can tell (gauge
 // names are checked against the module when it runs). Throws ScriptError.
 Command parse_command(const Words& words);
+
+// Every command's syntax, in the order of `Command`.
+std::span<const Syntax> command_syntaxes();
 
 // Whether the command needs the module loaded before it runs.
 bool needs_module(const Command& command);

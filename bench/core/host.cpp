@@ -366,11 +366,11 @@ std::vector<GaugePicture> Host::pictures() const
     return pictures;
 }
 
-void Host::click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags)
+bool Host::click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags)
 {
     const MOUSERECT* areas = header->mouse_rect;
     if (areas == nullptr) {
-        return;
+        return false;
     }
     // The boxes of the parents the walk is inside; a child must lie in the innermost.
     std::vector<PIXBOX> parents;
@@ -394,9 +394,10 @@ void Host::click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags)
                 trace_.mouse(gauge_name(header), i + 1, flags, result);
                 records_.verify();
             }
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void Host::call(GAUGEHDR* header, Routine routine, int32_t value)

@@ -53,7 +53,8 @@ public:
     void remove(GAUGEHDR* header);
     void frame();
     // A mouse event on the first instance of the gauge; it must be on the panel.
-    void click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags);
+    // False when the point lies in no mouse area of the gauge.
+    bool click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags);
     void call(GAUGEHDR* header, Routine routine, int32_t value);
     void callback(GAUGEHDR* header, int32_t service, uintptr_t extra);
     // The gauges on the panel in order, with what their callbacks last chose.

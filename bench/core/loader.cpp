@@ -1,5 +1,7 @@
 #include "bench/core/loader.h"
 
+#include <algorithm>
+
 namespace tarnwick::bench {
 
 LoadedModule::LoadedModule(const std::string& path, PANELS* services)
@@ -36,6 +38,18 @@ GAUGEHDR* LoadedModule::find_gauge(std::string_view name) const
         }
     }
     return nullptr;
+}
+
+std::vector<std::string_view> LoadedModule::gauge_names() const
+{
+    std::vector<std::string_view> names;
+    for (const GAUGEHDR* header : gauges_) {
+        const std::string_view name = gauge_name(header);
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+        }
+    }
+    return names;
 }
 
 std::string_view gauge_name(const GAUGEHDR* header)

@@ -27,6 +27,8 @@ public:
     uintptr_t resource_handle() const { return file_.resource_handle(); }
     // The first header of the gauge table with this name, or null.
     GAUGEHDR* find_gauge(std::string_view name) const;
+    // The names of the gauge table, in its order, each once.
+    std::vector<std::string_view> gauge_names() const;
 
 private:
     DynamicModule file_;

@@ -1,5 +1,6 @@
 #include "bench/core/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -169,7 +170,8 @@ int64_t int_word(std::string_view word, int64_t low, int64_t high)
         throw ScriptError("bad number " + quoted(word));
     }
     if (*value < low || *value > high) {
-        throw ScriptError("number out of range " + quoted(word));
+        throw ScriptError("number out of range " + quoted(word) + ", expected " +
+                          std::to_string(low) + " to " + std::to_string(high));
     }
     return *value;
 }
@@ -210,11 +212,81 @@ double value_word(std::string_view word)
     return *value;
 }
 
-void expect_words(const std::vector<std::string>& words, std::size_t low, std::size_t high)
+void expect_words(const std::vector<std::string>& words, std::size_t low, std::size_t high,
+                  std::string_view syntax)
 {
     if (words.size() < low || words.size() > high) {
-        throw ScriptError("wrong number of words for " + quoted(words[0]));
+        throw ScriptError("wrong number of words for " + quoted(words[0]) + ", expected " +
+                          std::string(syntax));
     }
+}
+
+namespace {
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Edits from one word to the other: letters added, dropped or changed, and two
+// neighbours swapped (optimal string alignment), case aside.
+std::size_t edit_distance(std::string_view a, std::string_view b)
+{
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) {
+        d[i][0] = i;
+    }
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        d[0][j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t change = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) &&
+                lower(a[i - 2]) == lower(b[j - 1])) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::optional<std::string_view> nearest_name(std::string_view word,
+                                             std::span<const std::string_view> names)
+{
+    // Beyond this a word is a different word, not a slip.
+    constexpr std::size_t longest_word = 64;
+    std::optional<std::string_view> nearest;
+    std::size_t nearest_distance = 0;
+    if (word.size() > longest_word) {
+        return nearest;
+    }
+    for (const std::string_view name : names) {
+        const std::size_t allowed = name.size() <= 4 ? 1 : 2;
+        const std::size_t distance = edit_distance(word, name);
+        if (distance <= allowed && (!nearest || distance < nearest_distance)) {
+            nearest = name;
+            nearest_distance = distance;
+        }
+    }
+    return nearest;
+}
+
+std::string unknown_name(std::string_view what, std::string_view word,
+                         std::span<const std::string_view> names)
+{
+    std::string message = "unknown " + std::string(what) + " " + quoted(word);
+    if (const auto near = nearest_name(word, names)) {
+        message += " (did you mean " + quoted(*near) + "?)";
+    }
+    message += ", expected ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        message += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
+    }
+    return message;
 }
 
 std::string join_words(const std::vector<std::string>& words)

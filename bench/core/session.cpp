@@ -75,6 +75,9 @@ void Session::check_outputs() const
 int Session::run(std::istream& script, const std::string& script_name, std::ostream& errors)
 {
     LineReader reader(script);
+    commands_.warn = [&](const std::string& text) {
+        errors << script_name << ':' << reader.line_number() << ": warning: " << text << '\n';
+    };
     int status = exit_ok;
     try {
         check_outputs();
@@ -120,7 +123,10 @@ int Session::finish(int status, std::ostream& errors)
         }
     }
     if (!trace_.close()) {
-        report(errors, trace_.error());
+        // A reader that has gone away wants no more; a filter then ends without a word.
+        if (!trace_.reader_gone()) {
+            report(errors, trace_.error());
+        }
         status = exit_failure;
     }
     return status;

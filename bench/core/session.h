@@ -41,6 +41,9 @@ public:
     // exit status. Nothing is written when the outputs or the module are refused, and a
     // run that fails leaves the files it would have written as they were.
     int run(std::istream& script, const std::string& script_name, std::ostream& errors);
+    // Whether the run stopped because the trace's reader went away (a pipe closed); it
+    // then reported nothing, and its status is 1.
+    bool reader_gone() const { return trace_.reader_gone(); }
 
 private:
     // Throws Failure for outputs that cannot be written (a folder, one file named twice).

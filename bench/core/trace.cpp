@@ -145,6 +145,14 @@ void Trace::fail(const char* reason)
     }
 }
 
+void Trace::fail_with_errno(const char* otherwise)
+{
+    if (error_.empty()) {
+        reader_gone_ = errno == EPIPE;
+    }
+    fail(errno != 0 ? std::strerror(errno) : otherwise);
+}
+
 bool Trace::flush()
 {
     if (failed()) {
@@ -161,7 +169,7 @@ bool Trace::flush()
         errno = 0;
         const std::size_t written = std::fwrite(pending_.data(), 1, pending_.size(), file_);
         if (written != pending_.size() || std::fflush(file_) != 0 || std::ferror(file_) != 0) {
-            fail(errno != 0 ? std::strerror(errno) : "a write failed");
+            fail_with_errno("a write failed");
         }
     }
     pending_.clear();
@@ -174,7 +182,7 @@ bool Trace::close()
     if (file_ != nullptr) {
         errno = 0;
         if (std::fclose(file_) != 0) {
-            fail(errno != 0 ? std::strerror(errno) : "closing failed");
+            fail_with_errno("closing failed");
         }
         file_ = nullptr;
     }

@@ -66,6 +66,8 @@ public:
     bool failed() const { return !error_.empty(); }
     // "cannot write the trace to NAME: REASON", or empty.
     const std::string& error() const { return error_; }
+    // Whether the first failed write found the reader gone (EPIPE: a pipe closed).
+    bool reader_gone() const { return reader_gone_; }
 
 private:
     // "sound ACTION 0xRRRR" then the separator and a signed number.
@@ -74,6 +76,8 @@ private:
     // Each line is built in `pending_` and ends here.
     void end_line();
     void fail(const char* reason);
+    // The reason errno gives, `otherwise` without one.
+    void fail_with_errno(const char* otherwise);
 
     static constexpr std::size_t block_bytes = 64 * 1024;
 
@@ -82,6 +86,7 @@ private:
     std::string name_;
     std::string pending_;
     std::string error_;
+    bool reader_gone_ = false;
 };
 
 }  // namespace tarnwick::bench

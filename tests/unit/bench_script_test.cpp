@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -190,48 +191,97 @@ TEST(BenchParseCommand, BuildsTheCommandsWithTheirDefaults)
               1000);
 }
 
-TEST(BenchParseCommand, RejectsMalformedCommands)
+TEST(BenchParseCommand, RejectsMalformedCommandsWithWhatWouldBeRight)
 {
-    const std::pair<Words, const char*> cases[] = {
-        {{"jump"}, "unknown command 'jump'"},
-        {{"Frame"}, "unknown command 'Frame'"},
-        {{"fr\xffme"}, "unknown command 'fr\\xffme'"},
-        {{"frame", "1", "2", "3"}, "wrong number of words for 'frame'"},
-        {{"frame", "-1"}, "number out of range '-1'"},
+    const std::string commands =
+        ", expected zone, clock, wait, load, var, soundlib, install, remove, frame, click, call, "
+        "callback, snapshot or model";
+    const std::string events =
+        ", expected left, right, middle, leftdouble, leftdrag, leftrelease, leftrepeat, wheelup "
+        "or wheeldown";
+    const std::string routines =
+        ", expected query, install, initialize, update, generate, draw or kill";
+    const std::pair<Words, std::string> cases[] = {
+        {{"jump"}, "unknown command 'jump'" + commands},
+        {{"frme"}, "unknown command 'frme' (did you mean 'frame'?)" + commands},
+        {{"Frame"}, "unknown command 'Frame' (did you mean 'frame'?)" + commands},
+        {{"fr\xffme"}, "unknown command 'fr\\xffme' (did you mean 'frame'?)" + commands},
+        {{"clcik", "switch", "1", "1"},
+         "unknown command 'clcik' (did you mean 'click'?)" + commands},
+        {{"callbak", "lamp", "2"},
+         "unknown command 'callbak' (did you mean 'callback'?)" + commands},
+        {{"frame", "1", "2", "3"}, "wrong number of words for 'frame', expected frame [N [MS]]"},
+        {{"frame", "-1"}, "number out of range '-1', expected 0 to 9223372036854775807"},
         {{"frame", "1.5"}, "bad number '1.5'"},
-        {{"load", "now"}, "wrong number of words for 'load'"},
-        {{"wait"}, "wrong number of words for 'wait'"},
+        {{"load", "now"}, "wrong number of words for 'load', expected load"},
+        {{"wait"}, "wrong number of words for 'wait', expected wait MS"},
         {{"wait", "99999999999999999999"}, "bad number '99999999999999999999'"},
-        {{"wait", "9223372036854775807"}, "number out of range '9223372036854775807'"},
-        {{"var", "60"}, "wrong number of words for 'var'"},
-        {{"var", "-1", "1"}, "number out of range '-1'"},
-        {{"var", "4294967296", "1"}, "number out of range '4294967296'"},
+        {{"wait", "9223372036854775807"},
+         "number out of range '9223372036854775807', expected -1152921504606846976 to "
+         "1152921504606846976"},
+        {{"var", "60"}, "wrong number of words for 'var', expected var TOKEN VALUE"},
+        {{"var", "-1", "1"}, "number out of range '-1', expected 0 to 4294967295"},
+        {{"var", "4294967296", "1"}, "number out of range '4294967296', expected 0 to 4294967295"},
         {{"var", "60", "one"}, "bad number 'one'"},
-        {{"install"}, "wrong number of words for 'install'"},
-        {{"remove", "switch", "lamp"}, "wrong number of words for 'remove'"},
-        {{"click", "switch", "10"}, "wrong number of words for 'click'"},
+        {{"install"}, "wrong number of words for 'install', expected install GAUGE..."},
+        {{"remove", "switch", "lamp"}, "wrong number of words for 'remove', expected remove GAUGE"},
+        {{"click", "switch", "10"},
+         "wrong number of words for 'click', expected click GAUGE X Y [EVENT]"},
         {{"click", "switch", "10", "10", "doubleleft"},
-         "unknown mouse event 'doubleleft', expected left, right, middle, leftdouble, leftdrag, "
-         "leftrelease, "
-         "leftrepeat, wheelup or wheeldown"},
+         "unknown mouse event 'doubleleft'" + events},
+        {{"click", "switch", "10", "10", "lefdtrag"},
+         "unknown mouse event 'lefdtrag' (did you mean 'leftdrag'?)" + events},
         {{"click", "switch", "2147483648", "0"}, ""},
-        {{"click", "switch", "-2147483649", "0"}, "number out of range '-2147483649'"},
-        {{"call", "switch", "plot"},
-         "unknown routine 'plot', expected query, install, initialize, update, generate, draw or "
-         "kill"},
+        {{"click", "switch", "-2147483649", "0"},
+         "number out of range '-2147483649', expected -2147483648 to 4294967295"},
+        {{"call", "switch", "plot"}, "unknown routine 'plot'" + routines},
+        {{"call", "switch", "updte"},
+         "unknown routine 'updte' (did you mean 'update'?)" + routines},
         {{"call", "switch", "draw", "1"}, ""},
         {{"call", "switch", "draw", "one"}, "bad number 'one'"},
-        {{"callback", "switch"}, "wrong number of words for 'callback'"},
+        {{"callback", "switch"},
+         "wrong number of words for 'callback', expected callback GAUGE SERVICE [INT]"},
         {{"soundlib", "0x1400", "stop", "1"},
          "unknown soundlib action 'stop', expected load or play"},
-        {{"soundlib", "0x1400", "load", "1", "2"}, "wrong number of words for 'soundlib'"},
-        {{"soundlib", "0x1400", "play", "1", "-2"}, "number out of range '-2'"},
+        {{"soundlib", "0x1400", "lod", "1"},
+         "unknown soundlib action 'lod' (did you mean 'load'?), expected load or play"},
+        {{"soundlib", "0x1400", "load", "1", "2"},
+         "wrong number of words for 'soundlib', expected soundlib RES load R"},
+        {{"soundlib", "0x1400"},
+         "wrong number of words for 'soundlib', expected soundlib RES (load R | play R [COUNT])"},
+        {{"soundlib", "0x1400", "play", "1", "-2"},
+         "number out of range '-2', expected 0 to 9223372036854775807"},
+        {{"model", "wnich"},
+         "unknown model 'wnich' (did you mean 'winch'?), expected winch or off"},
+        {{"model", "off", "10"}, "wrong number of words for 'model', expected model off"},
         {{"clock", "2002-06-01T12:00:00Z"},
          "bad clock '2002-06-01T12:00:00Z', expected YYYY-MM-DDTHH:MM:SS.mmmZ"},
-        {{"zone"}, "wrong number of words for 'zone'"},
+        {{"zone"}, "wrong number of words for 'zone', expected zone NAME"},
     };
     for (const auto& [words, message] : cases) {
         EXPECT_EQ(error_of(words), message) << words[0];
+    }
+}
+
+TEST(BenchNearestName, TakesOnlyASlipOfTheKeyboard)
+{
+    constexpr std::array<std::string_view, 5> names{"frame", "lamp", "load", "callback", "call"};
+    const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
+        {"frmae", "frame"},     // two letters swapped
+        {"fame", "frame"},      // one left out
+        {"framme", "frame"},    // one added
+        {"LAMP", "lamp"},       // case aside
+        {"lamb", "lamp"},       // one changed, in a short name
+        {"lmb", std::nullopt},  // two edits are too many for a short name
+        {"callbck", "callback"},
+        {"cal", "call"},  // the nearest, though "callback" is in reach of neither
+        {"calback", "callback"},
+        {"xyz", std::nullopt},
+        {"", std::nullopt},
+        {std::string_view("fr\0me", 5), "frame"},
+    };
+    for (const auto& [word, expected] : cases) {
+        EXPECT_EQ(nearest_name(word, names), expected) << word;
     }
 }
 
