@@ -12,4 +12,9 @@ namespace tarnwick {
 // trace gathers its own blocks.
 bool prepare_standard_streams(std::string& error);
 
+// Ends the process as a filter ends when its reader has gone away (`bench ... | head`):
+// by SIGPIPE, quietly, where the system has it. Returns where it has none; the caller
+// then exits with status 1, quietly too.
+void end_as_filter();
+
 }  // namespace tarnwick

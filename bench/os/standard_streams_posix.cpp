@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +40,16 @@ bool prepare_standard_streams(std::string& error)
     std::signal(SIGPIPE, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     return true;
+}
+
+void end_as_filter()
+{
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    ::pthread_sigmask(SIG_UNBLOCK, &pipe_signal, nullptr);
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
 }
 
 }  // namespace tarnwick

@@ -25,4 +25,7 @@ bool prepare_standard_streams(std::string& error)
     return true;
 }
 
+// Windows has no SIGPIPE: the caller's quiet exit is all there is.
+void end_as_filter() {}
+
 }  // namespace tarnwick

@@ -12,6 +12,7 @@ sanitizers' own memory says nothing about the bench's.
 import contextlib
 import os
 import pathlib
+import re
 import signal
 import stat
 import subprocess
@@ -21,6 +22,7 @@ import time
 import unittest
 
 BENCH = None
+SOURCE = pathlib.Path(__file__).resolve().parents[2]
 LAUNCH = ["install switch lamp setup display", "model winch", "frame 60 50", "click switch 10 10"]
 MIB = 1024 * 1024
 
@@ -91,6 +93,20 @@ class CommandLine(unittest.TestCase):
             (["run", "-", "--fps", "101"], "--fps"),
             (["run", "-", "--fps", "ten"], "--fps"),
             (["run", "-", "--animate-scale", "17"], "--animate-scale"),
+            # an option that only changes another, alone
+            (["run", "-", "--fps", "5"], "--fps does nothing without --animate"),
+            (["run", "-", "--animate-scale", "2", "--timeline-csv", "t.csv"],
+             "--animate-scale does nothing without --animate"),
+            # an output named with an extension the bench does not write
+            (["run", "-", "--timeline", "out.jpg"], "--timeline: 'out.jpg' does not end in .png"),
+            (["run", "-", "--animate", "panel.gif"], "--animate: 'panel.gif' does not end in .png"),
+            (["run", "-", "--sound-track", "track.mp3"], "--sound-track: 'track.mp3' does not end in .wav"),
+            (["run", "-", "--timeline-csv", "timeline"], "--timeline-csv: 'timeline' does not end in .csv"),
+            # a slip of the keyboard names the word meant
+            (["run", "-", "--servics"], "unknown option '--servics' (did you mean '--services'?)"),
+            (["run", "-", "--timline=t.png"], "unknown option '--timline=t.png' (did you mean '--timeline'?)"),
+            (["--verison"], "unknown option '--verison' (did you mean '--version'?)"),
+            (["rnu", "-"], "unknown subcommand 'rnu' (did you mean 'run'?), expected run"),
         ]
         with tempfile.TemporaryDirectory() as folder:
             for args, named in cases:
@@ -105,12 +121,40 @@ class CommandLine(unittest.TestCase):
                     self.assertEqual(result.stdout, b"", "nothing ran")
             self.assertEqual(os.listdir(folder), [])
 
-    def test_help_lists_the_options_and_runs_nothing(self):
-        result = subprocess.run([BENCH, "run", "--help"], capture_output=True, timeout=60)
+    def test_help_lists_the_options_commands_and_exit_statuses_and_runs_nothing(self):
+        for args in (["--help"], ["run", "--help"], ["-h"]):
+            with self.subTest(args):
+                result = subprocess.run([BENCH, *args], capture_output=True, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, b"")
+                text = result.stdout.decode()
+                self.assertTrue(text.startswith("usage: tarnwick-bench run SCRIPT"), text)
+                for option in ["--services", "--module", "--output-dir", "--animate", "--fps", "--animate-scale",
+                               "--sound-track", "--timeline", "--timeline-csv", "--version"]:
+                    self.assertRegex(text, rf"\n  {option}\b", option)
+                for command in ["zone NAME", "clock YYYY-MM-DDTHH:MM:SS.mmmZ", "wait MS", "load", "var TOKEN VALUE",
+                                "soundlib RES", "install GAUGE...", "remove GAUGE", "frame [N [MS]]",
+                                "click GAUGE X Y [EVENT]", "call GAUGE ROUTINE [INT]", "callback GAUGE SERVICE [INT]",
+                                "snapshot FILE.png", "model (winch"]:
+                    self.assertIn(f"\n  {command}", text, command)
+                for status in "012":
+                    self.assertRegex(text, rf"\n  {status}  \w", status)
+                self.assertIn("\n  tarnwick-bench run ", text.partition("Example:")[2], "an example")
+                self.assertIn("docs/bench.md", text)
+
+    def test_version_is_the_resource_scripts_and_the_commit_the_build_saw(self):
+        rc = (SOURCE / "resources" / "tarnwick.rc").read_text()
+        version = re.search(r'VALUE "ProductVersion", "([0-9.]+)"', rc).group(1)
+        result = subprocess.run([BENCH, "--version"], capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
-        for option in ["--services", "--module", "--output-dir", "--animate", "--fps", "--animate-scale",
-                       "--sound-track", "--timeline", "--timeline-csv"]:
-            self.assertIn(option, result.stdout.decode())
+        match = re.fullmatch(rf"tarnwick-bench {re.escape(version)} \(commit ([0-9a-f]{{12}}(?:\+changes)?|unknown)\)\n",
+                             result.stdout.decode())
+        self.assertTrue(match, result.stdout)
+        head = subprocess.run(["git", "-C", str(SOURCE), "rev-parse", "--short=12", "HEAD"], capture_output=True)
+        if head.returncode == 0:
+            self.assertEqual(match.group(1).partition("+")[0], head.stdout.decode().strip())
+        else:
+            self.assertEqual(match.group(1), "unknown")
 
     def test_an_option_given_twice_takes_its_last_value(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -154,19 +198,23 @@ class WritingTheTrace(unittest.TestCase):
             with open(os.path.join(folder, "trace.txt"), "wb") as out:
                 self.assert_trace_failed(run(["-"], script.encode(), stdout=out), "No space left on device")
 
-    def test_a_reader_that_goes_away_is_an_error(self):
-        script = "\n".join(LAUNCH + ["frame 2000 50"]) + "\n"
-        bench = subprocess.Popen([BENCH, "run", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE)
-        bench.stdin.write(script.encode())
-        bench.stdin.close()
-        bench.stdout.read(100)
-        bench.stdout.close()
-        bench.wait(timeout=60)
-        with bench.stderr:
-            said = bench.stderr.read().decode()
-        self.assertEqual(bench.returncode, 1)
-        self.assertIn("cannot write the trace to standard output: Broken pipe", said)
+    def test_a_reader_that_goes_away_ends_the_run_quietly_as_a_filter(self):
+        # `tarnwick-bench run S | head`: no message, the end a filter has (SIGPIPE), and the
+        # outputs of the unfinished run not written: the previous files stay, no temporary.
+        with tempfile.TemporaryDirectory() as folder:
+            names = ["timeline.csv", "track.wav"]
+            for name in names:
+                pathlib.Path(folder, name).write_bytes(OutputsWholeOrNotAtAll.OLD)
+            script = write_script(folder, LAUNCH + ["frame 2000 50"])
+            result = subprocess.run(f"set -o pipefail; '{BENCH}' run s.tws --timeline-csv timeline.csv "
+                                    "--sound-track track.wav | head -c 100 >/dev/null",
+                                    shell=True, executable="/bin/bash", cwd=folder, capture_output=True,
+                                    timeout=60)
+            self.assertEqual(result.stderr, b"")
+            self.assertEqual(result.returncode, 128 + signal.SIGPIPE)
+            for name in names:
+                self.assertEqual(pathlib.Path(folder, name).read_bytes(), OutputsWholeOrNotAtAll.OLD, name)
+            self.assertEqual(leftovers(folder, names + [os.path.basename(script)]), [])
 
 
 class OutputsWholeOrNotAtAll(unittest.TestCase):
@@ -196,7 +244,8 @@ class OutputsWholeOrNotAtAll(unittest.TestCase):
         script = LAUNCH + ["frame 20 50"]
         cases = [
             (["--fps", "0"], script, 1),                        # refused option
-            (["--timeline-csv", "track.wav"], script, 1),      # two outputs named alike
+            (["--animate", "timeline.png"], script, 1),        # two outputs named alike
+            (["--timeline", "timeline.jpg"], script, 1),       # an extension the bench does not write
             (["--module", "no-such-module.so"], script, 1),     # the module is not accepted
             ([], script + ["frame 1 nonsense"], 2),             # a script error
         ]
@@ -216,9 +265,10 @@ class OutputsWholeOrNotAtAll(unittest.TestCase):
                 self.assertEqual(leftovers(out, names), [])
 
     def test_an_output_that_names_a_folder_is_refused_and_the_folder_stays(self):
-        for option in ["--animate", "--sound-track", "--timeline-csv", "--timeline"]:
+        for option, name in [("--animate", "empty.png"), ("--sound-track", "empty.wav"),
+                             ("--timeline-csv", "empty.csv"), ("--timeline", "empty.png")]:
             with self.subTest(option), tempfile.TemporaryDirectory() as folder:
-                target = os.path.join(folder, "empty")
+                target = os.path.join(folder, name)
                 os.mkdir(target)
                 result = run(["-", option, target], b"install lamp\nframe 10 50\n")
                 self.assertEqual(result.returncode, 1)
@@ -237,22 +287,22 @@ class OutputsWholeOrNotAtAll(unittest.TestCase):
         # Renaming a finished file over a pipe or a device would put a plain file in its
         # place (as root, /dev/null too).
         cases = [
-            (["--sound-track", "pipe"], b"install lamp\nframe 10 50\n",
-             "tarnwick-bench: the output {} is not a regular file", b""),
-            ([], b"install lamp\nframe\nsnapshot pipe\n",
-             "tarnwick-bench: cannot write the snapshot pipe: it is not a regular file",
+            (["--sound-track", "pipe.wav"], b"install lamp\nframe 10 50\n",
+             "tarnwick-bench: the output pipe.wav is not a regular file", b""),
+            ([], b"install lamp\nframe\nsnapshot pipe.wav\n",
+             "tarnwick-bench: cannot write the snapshot pipe.wav: it is not a regular file",
              b"> install lamp\n> frame\nicon lamp 0\n"),
         ]
         for extra, script, message, trace in cases:
             with self.subTest(extra or "snapshot"), tempfile.TemporaryDirectory() as folder:
-                pipe = os.path.join(folder, "pipe")
+                pipe = os.path.join(folder, "pipe.wav")
                 os.mkfifo(pipe)
                 result = run(["-", *extra], script, cwd=folder)
                 self.assertEqual(result.returncode, 1)
-                self.assertEqual(lines(result.stderr), [message.format("pipe")])
+                self.assertEqual(lines(result.stderr), [message])
                 self.assertEqual(result.stdout, trace)
                 self.assertTrue(stat.S_ISFIFO(os.stat(pipe).st_mode))
-                self.assertEqual(os.listdir(folder), ["pipe"])
+                self.assertEqual(os.listdir(folder), ["pipe.wav"])
 
     def test_a_run_ended_by_a_signal_leaves_the_previous_file_and_no_temporary(self):
         with tempfile.TemporaryDirectory() as folder:
