@@ -22,6 +22,7 @@ add_executable(tarnwick-bench
   ${PROJECT_SOURCE_DIR}/bench/os/module_preparation_win32.cpp
   ${PROJECT_SOURCE_DIR}/bench/os/module_imports_win32.cpp)
 target_link_libraries(tarnwick-bench PRIVATE tarnwick_settings)
+include(${PROJECT_SOURCE_DIR}/cmake/bench_version.cmake)
 tarnwick_add_version(tarnwick-bench)
 # CLI11 is header-only and the same for every target, so the build machine's copy
 # (Debian's libcli11-dev) serves. Only its own folder goes on the include path: the rest
