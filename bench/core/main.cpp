@@ -171,6 +171,7 @@ std::string help_text(const CLI::App& run)
                 "standard error"},
                {"2", "a script error, reported as SCRIPT:LINE: MESSAGE; the trace up to it stays"},
            }) +
+           "A reader that goes away (... | head) ends the run quietly by SIGPIPE, as a filter.\n"
            "\nExample:\n"
            "  tarnwick-bench run examples/demo.tws --timeline-csv launch.csv > launch.trace\n"
            "\nThe manual, with every command, trace line and gauge mouse area: " +
