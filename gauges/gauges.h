@@ -4,6 +4,8 @@
 
 #include "module/host_interface.h"
 
+extern "C" GAUGESLINKAGE Linkage;
+
 extern GAUGEHDR switch_gauge;
 extern GAUGEHDR lamp_gauge;
 extern GAUGEHDR setup_gauge;

@@ -1,4 +1,4 @@
-#include "bench/core/commands.h"
+#include "bench/app/commands.h"
 #include "bench/core/script.h"
 #include "bench/model/flight_model.h"
 

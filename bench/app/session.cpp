@@ -1,4 +1,4 @@
-#include "bench/core/session.h"
+#include "bench/app/session.h"
 
 #include <filesystem>
 
@@ -22,19 +22,12 @@ Session::Session(const SessionOptions& options, std::FILE* trace_out, std::strin
       place_(options.media.output_dir),
       trace_(trace_out, std::move(trace_name)),
       sounds_(trace_, module_sound),
+      imports_(clock_, sounds_),
       host_(trace_, clock_, sounds_, options.trace_services),
       model_(host_),
-      media_(options.media,
-             MediaRecorder::Panel{[this] { return host_.pictures(); },
-                                  [this] {
-                                      return host_.resource_handle();
-                                  }},
-             messages),
+      media_(options.media, host_, messages),
       commands_(trace_, clock_, sounds_, host_, model_, media_, options.module_path)
 {
-    sounds_.on_play([this](uint32_t handle, uint32_t resource_id, int32_t volume) {
-        media_.sound_played(handle, resource_id, volume);
-    });
     set_time_zone("UTC");
     host_.add_observer(&model_);
     if (!options.timeline_png.empty() || !options.timeline_csv.empty()) {
@@ -44,6 +37,7 @@ Session::Session(const SessionOptions& options, std::FILE* trace_out, std::strin
             host_, [files = timeline_files_.get()](const TimelineRow& row) { files->add(row); });
         host_.add_observer(timeline_.get());
     }
+    host_.add_observer(&media_);
 }
 
 void Session::check_outputs() const

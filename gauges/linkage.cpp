@@ -1,5 +1,6 @@
-// The module's whole face towards the host: ImportTable, Linkage and the standard
-// routines all four gauge headers share.
+// Linkage, the exported record that lists the gauges, and the standard routines all four
+// gauge headers share. At the top of the stack: it points at every gauge, and nothing
+// below it points back.
 #include "gauges/gauges.h"
 #include "module/host_services.h"
 
@@ -52,14 +53,6 @@ void FSAPI gauge_kill(void)
 }
 
 extern "C" {
-
-// The host writes its service table into .panels before it calls anything.
-MODULE_EXPORT constinit GAUGESIMPORT ImportTable = {
-    .panels_id = PANELS_IMPORT_ID,
-    .panels = nullptr,
-    .end_id = 0,
-    .end = nullptr,
-};
 
 MODULE_EXPORT constinit GAUGESLINKAGE Linkage = {
     .module_id = 0x13,

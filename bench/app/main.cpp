@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "bench/app/session.h"
 #include "bench/core/failure.h"
 #include "bench/core/script_file.h"
-#include "bench/core/session.h"
 #include "bench/os/dynamic_module.h"
 #include "bench/os/standard_streams.h"
 

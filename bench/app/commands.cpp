@@ -1,4 +1,4 @@
-#include "bench/core/commands.h"
+#include "bench/app/commands.h"
 
 #include <array>
 #include <type_traits>
@@ -155,8 +155,7 @@ void Wait::run(CommandContext& bench, std::string_view line) const
 {
     check_clock_move(bench.clock, 1, ms);
     bench.trace.command(line);
-    bench.clock.move(ms);
-    bench.media.time_passed(ms);
+    bench.host.move_clock(ms);
 }
 
 Load Load::parse(const Words&)
@@ -255,8 +254,7 @@ void Frame::run(CommandContext& bench, std::string_view line) const
     check_clock_move(bench.clock, count, ms);
     bench.trace.command(line);
     for (int64_t i = 0; i < count && !bench.trace.failed(); ++i) {
-        bench.clock.move(ms);
-        bench.media.time_passed(ms);
+        bench.host.move_clock(ms);
         bench.model.before_frame(ms);
         bench.host.frame();
     }

@@ -7,10 +7,11 @@
 #include <ostream>
 #include <string>
 
-#include "bench/core/commands.h"
+#include "bench/app/commands.h"
 #include "bench/core/host.h"
 #include "bench/core/output_place.h"
 #include "bench/core/script.h"
+#include "bench/core/scripted_imports.h"
 #include "bench/core/sound_library.h"
 #include "bench/core/trace.h"
 #include "bench/core/wall_clock.h"
@@ -55,6 +56,7 @@ private:
     Trace trace_;
     WallClock clock_;
     SoundLibrary sounds_;
+    ScriptedImports imports_;
     Host host_;
     ModelLink model_;
     std::unique_ptr<TimelineFiles> timeline_files_;
