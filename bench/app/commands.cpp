@@ -13,6 +13,7 @@
 #include "bench/media/media_recorder.h"
 #include "bench/model/flight_link.h"
 #include "bench/os/time_zone.h"
+#include "module/host_interface.h"
 
 namespace tarnwick::bench {
 
@@ -100,15 +101,15 @@ Routine routine_word(std::string_view word)
 uint32_t mouse_event_word(std::string_view word)
 {
     static constexpr std::array<std::pair<std::string_view, uint32_t>, 9> events{{
-        {"left", 0x20000000u},
-        {"right", 0x80000000u},
-        {"middle", 0x40000000u},
-        {"leftdouble", 0x04000000u},
-        {"leftdrag", 0x00800000u},
-        {"leftrelease", 0x00080000u},
-        {"leftrepeat", 0x00200000u},
-        {"wheelup", 0x00004000u},
-        {"wheeldown", 0x00002000u},
+        {"left", MOUSE_LEFTSINGLE},
+        {"right", MOUSE_RIGHTSINGLE},
+        {"middle", MOUSE_MIDDLESINGLE},
+        {"leftdouble", MOUSE_LEFTDOUBLE},
+        {"leftdrag", MOUSE_LEFTDRAG},
+        {"leftrelease", MOUSE_LEFTRELEASE},
+        {"leftrepeat", MOUSE_DOWN_REPEAT},
+        {"wheelup", MOUSE_WHEEL_UP},
+        {"wheeldown", MOUSE_WHEEL_DOWN},
     }};
     return named_word(events, word, "mouse event");
 }
@@ -264,7 +265,7 @@ Click Click::parse(const Words& words)
 {
     const int32_t x = int32_word(words[2]);
     const int32_t y = int32_word(words[3]);
-    const uint32_t flags = words.size() > 4 ? mouse_event_word(words[4]) : 0x20000000u;
+    const uint32_t flags = words.size() > 4 ? mouse_event_word(words[4]) : MOUSE_LEFTSINGLE;
     return Click{words[1], x, y, flags};
 }
 
