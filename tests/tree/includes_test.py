@@ -27,11 +27,11 @@ def read_table(architecture):
     if HEADING not in text:
         raise ValueError(f"no section '{HEADING}'")
     section = text.split(HEADING, 1)[1].split("\n## ", 1)[0]
-    declarations = None
+    # The paragraph that names the module's declarations.
+    paragraph = next((p for p in section.split("\n\n") if p.startswith("The module's declarations:")), "")
+    declarations = set(QUOTED.findall(paragraph))
     allowed = {}
     for line in section.splitlines():
-        if line.startswith("The module's declarations:"):
-            declarations = set(QUOTED.findall(line))
         cells = [c.strip() for c in line.strip().strip("|").split("|")] if line.startswith("|") else []
         if len(cells) != 2 or not cells[0].startswith("`"):
             continue
@@ -47,7 +47,7 @@ def read_table(architecture):
             else:
                 raise ValueError(f"row of {room}: cannot read '{reach}'")
     if not allowed or not declarations:
-        raise ValueError("no rooms, or no line 'The module's declarations: ...'")
+        raise ValueError("no rooms, or no paragraph 'The module's declarations: ...'")
     for room, reach in allowed.items():
         if reach is not None and DECLARATIONS in reach:
             allowed[room] = (reach - {DECLARATIONS}) | declarations
