@@ -1,14 +1,13 @@
-# Gives TARGET the version and the commit it is built from: TARNWICK_VERSION (the
-# project's version) as a definition, TARNWICK_COMMIT from the header "tarnwick_commit.h",
-# brought up to date by cmake/build_commit.cmake before every build of the target.
+# Gives TARGET the version and the commit it is built from (bench/app/version.h): their
+# definitions are in a source that cmake/build_commit.cmake brings up to date before
+# every build of the target.
 function(tarnwick_add_version target)
-  set(folder "${CMAKE_CURRENT_BINARY_DIR}/${target}_commit")
-  add_custom_target(${target}_commit
-    COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT=${folder}/tarnwick_commit.h
-            -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/build_commit.cmake"
-    BYPRODUCTS "${folder}/tarnwick_commit.h"
+  set(source "${CMAKE_CURRENT_BINARY_DIR}/${target}_version.cpp")
+  add_custom_target(${target}_version
+    COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
+            -DOUTPUT=${source} -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/build_commit.cmake"
+    BYPRODUCTS "${source}"
     VERBATIM)
-  add_dependencies(${target} ${target}_commit)
-  target_include_directories(${target} PRIVATE "${folder}")
-  target_compile_definitions(${target} PRIVATE TARNWICK_VERSION="${PROJECT_VERSION}")
+  add_dependencies(${target} ${target}_version)
+  target_sources(${target} PRIVATE "${source}")
 endfunction()

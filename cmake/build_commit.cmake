@@ -1,8 +1,9 @@
-# Run at every build (cmake -P): writes OUTPUT, a header defining TARNWICK_COMMIT, the
-# commit the sources are at ("unknown" outside a git checkout, "+changes" after it when
-# tracked files differ from it). The file is rewritten only when that changes, so a build
-# recompiles nothing for it until the next commit.
-#   cmake -DSOURCE_DIR=... -DOUTPUT=... -P build_commit.cmake
+# Run at every build (cmake -P): writes OUTPUT, the source that defines what
+# bench/app/version.h declares: VERSION, and the commit the sources are at ("unknown"
+# outside a git checkout, "+changes" after it when tracked files differ from it). The
+# file is rewritten only when that changes, so a build recompiles nothing for it until
+# the next commit.
+#   cmake -DSOURCE_DIR=... -DVERSION=... -DOUTPUT=... -P build_commit.cmake
 set(commit "unknown")
 find_program(GIT_EXECUTABLE git)
 if(GIT_EXECUTABLE)
@@ -21,4 +22,12 @@ if(GIT_EXECUTABLE)
     endif()
   endif()
 endif()
-file(CONFIGURE OUTPUT "${OUTPUT}" CONTENT "#define TARNWICK_COMMIT \"${commit}\"\n")
+file(CONFIGURE OUTPUT "${OUTPUT}" CONTENT "\
+// Written by cmake/build_commit.cmake at every build; do not edit.
+#include \"bench/app/version.h\"
+
+namespace tarnwick::bench {
+const char* const bench_version = \"${VERSION}\";
+const char* const bench_commit = \"${commit}\";
+}  // namespace tarnwick::bench
+")
