@@ -1,7 +1,5 @@
 #include "bench/core/session.h"
 
-#include <filesystem>
-
 #include "bench/os/module_resources.h"
 #include "bench/os/time_zone.h"
 
@@ -24,7 +22,7 @@ Session::Session(const SessionOptions& options, std::FILE* trace_out, std::strin
       sounds_(trace_, module_sound),
       host_(trace_, clock_, sounds_, options.trace_services),
       model_(host_),
-      media_(options.media,
+      media_(options.media, place_,
              MediaRecorder::Panel{[this] { return host_.pictures(); },
                                   [this] {
                                       return host_.resource_handle();
@@ -46,30 +44,22 @@ Session::Session(const SessionOptions& options, std::FILE* trace_out, std::strin
     }
 }
 
-void Session::check_outputs() const
+void Session::check_outputs(const std::string& script_name)
 {
     std::string error;
     if (!options_.timeline_png.empty() && !timeline_drawing_available(error)) {
         throw Failure("no timeline picture: " + error);
     }
+    if (script_name != "-") {
+        place_.add_input(script_name, "the script");
+    }
+    place_.add_input(options_.module_path, "the module");
     std::vector<std::string> paths = media_.outputs();
     if (timeline_files_) {
         const auto more = timeline_files_->outputs();
         paths.insert(paths.end(), more.begin(), more.end());
     }
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (const std::string unfit = paths[i].empty() ? std::string() : unfit_output(paths[i]);
-            !unfit.empty()) {
-            throw Failure("the output " + shown_name(paths[i]) + " " + unfit);
-        }
-        for (std::size_t j = 0; j < i; ++j) {
-            std::error_code ignored;
-            if (std::filesystem::absolute(paths[i], ignored).lexically_normal() ==
-                std::filesystem::absolute(paths[j], ignored).lexically_normal()) {
-                throw Failure(shown_name(paths[i]) + " is named for two outputs");
-            }
-        }
-    }
+    place_.check_outputs(paths);
 }
 
 int Session::run(std::istream& script, const std::string& script_name, std::ostream& errors)
@@ -77,7 +67,7 @@ int Session::run(std::istream& script, const std::string& script_name, std::ostr
     LineReader reader(script);
     int status = exit_ok;
     try {
-        check_outputs();
+        check_outputs(script_name);
         run_lines(reader);
     } catch (const ScriptError& error) {
         trace_.flush();
@@ -118,6 +108,7 @@ int Session::finish(int status, std::ostream& errors)
         if (timeline_files_) {
             timeline_files_->discard();
         }
+        place_.discard();
     }
     if (!trace_.close()) {
         report(errors, trace_.error());
@@ -131,6 +122,13 @@ bool Session::finish_outputs(std::ostream& errors)
     bool ok = media_.finish();
     if (timeline_files_) {
         ok = timeline_files_->finish(errors) && ok;
+    }
+    std::string error;
+    if (!ok) {
+        place_.discard();
+    } else if (!place_.put_in_place(error)) {
+        report(errors, error);
+        ok = false;
     }
     return ok;
 }

@@ -48,9 +48,9 @@ std::string hex_id(uint32_t id)
 
 class MediaRecorder::Impl {
 public:
-    Impl(const MediaOptions& options, Panel panel, std::ostream& messages)
+    Impl(const MediaOptions& options, OutputPlace& place, Panel panel, std::ostream& messages)
         : options_(options),
-          place_(options.output_dir),
+          place_(place),
           panel_(std::move(panel)),
           messages_(messages),
           text_(TARNWICK_SEGMENT_FONT),
@@ -97,8 +97,8 @@ public:
     bool snapshot(const std::string& file, std::string& error)
     {
         OutputFile out;
-        return place_.open(file, out, error) && write_png(out, render(), error) &&
-               out.commit(error);
+        return place_.open_snapshot(file, out, error) && write_png(out, render(), error) &&
+               place_.keep(out, error);
     }
 
     // The time of sample k of the animation, in ms from the start.
@@ -170,7 +170,7 @@ public:
             track_.extend_to(elapsed_ms_);
             OutputFile out;
             if (!place_.open(options_.sound_track, out, error) || !track_.write(out, error) ||
-                !out.commit(error)) {
+                !place_.keep(out, error)) {
                 report(messages_, "cannot write the sound track " +
                                       shown_name(output_path(options_.sound_track)) + ": " + error);
                 ok = false;
@@ -188,7 +188,7 @@ public:
 
 private:
     MediaOptions options_;
-    OutputPlace place_;
+    OutputPlace& place_;
     Panel panel_;
     std::ostream& messages_;
     TextRenderer text_;
@@ -203,8 +203,9 @@ private:
     std::set<uint32_t> unplayable_;
 };
 
-MediaRecorder::MediaRecorder(const MediaOptions& options, Panel panel, std::ostream& messages)
-    : impl_(std::make_unique<Impl>(options, std::move(panel), messages))
+MediaRecorder::MediaRecorder(const MediaOptions& options, OutputPlace& place, Panel panel,
+                             std::ostream& messages)
+    : impl_(std::make_unique<Impl>(options, place, std::move(panel), messages))
 {
 }
 
