@@ -90,8 +90,10 @@ bool OutputPlace::make_folder(std::string& error)
         if (part.empty() || fs::is_directory(prefix, failed)) {
             continue;
         }
-        if (!fs::create_directory(prefix, failed) && !failed) {
+        if (fs::exists(prefix, failed)) {
             failed = std::make_error_code(std::errc::not_a_directory);
+        } else if (!fs::create_directory(prefix, failed) && !failed) {
+            failed = std::make_error_code(std::errc::file_exists);
         }
         if (failed) {
             error =

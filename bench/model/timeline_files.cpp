@@ -69,8 +69,7 @@ void TimelineFiles::add(const TimelineRow& row)
         write_pending(csv_, false);
     }
     if (script_.file.is_open()) {
-        plot_.append_row(script_.pending, row);
-        write_pending(script_, false);
+        plot_.append_row(row);
     }
 }
 

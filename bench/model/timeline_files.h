@@ -1,5 +1,6 @@
-// The timeline's files: the CSV, and the picture with its gnuplot script beside it. Rows
-// are written as they come; the files are put in place at the end of a run that worked.
+// The timeline's files: the CSV, and the picture with its gnuplot script beside it. CSV
+// rows are written as they come, the script's (thinned) at the end; the files are put
+// in place at the end of a run that worked.
 #pragma once
 
 #include <cstdio>
