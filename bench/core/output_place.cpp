@@ -136,12 +136,12 @@ bool OutputPlace::keep(OutputFile& out, std::string& error)
     if (!out.complete(error)) {
         return false;
     }
-    for (auto& earlier : kept_) {
-        if (same_file(earlier->path(), out.path())) {
-            earlier->discard();
-            earlier = std::make_unique<OutputFile>(std::move(out));
-            return true;
-        }
+    // Two names of one file (hard links) are two targets: only one name reaches a target.
+    const auto [at, added] = kept_at_.try_emplace(entry_of(out.path()).string(), kept_.size());
+    if (!added) {
+        kept_[at->second]->discard();
+        kept_[at->second] = std::make_unique<OutputFile>(std::move(out));
+        return true;
     }
     kept_.push_back(std::make_unique<OutputFile>(std::move(out)));
     return true;
@@ -172,6 +172,7 @@ bool OutputPlace::put_in_place(std::string& error)
         file->settle();
     }
     kept_.clear();
+    kept_at_.clear();
     made_folders_.clear();
     forget_made_folders();
     return true;
@@ -184,6 +185,7 @@ void OutputPlace::discard()
         file->discard();
     }
     kept_.clear();
+    kept_at_.clear();
     for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder) {
         std::error_code ignored;
         fs::remove(*folder, ignored);

@@ -4,6 +4,7 @@
 // input, nor of another output.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +64,7 @@ private:
     std::vector<std::string> outputs_;  // the run's, checked before it
     std::vector<std::string> made_folders_;
     std::vector<std::unique_ptr<OutputFile>> kept_;
+    std::map<std::string, std::size_t> kept_at_;  // by the name each replaces
 };
 
 // Whether two paths reach one file: the same name once folders' links are followed, or
