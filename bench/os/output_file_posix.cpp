@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/os/output_file.h"
@@ -92,7 +93,9 @@ void remove_temporaries(int signal_number, siginfo_t* info, void*)
                     nullptr);
         return;
     }
-    ::signal(signal_number, SIG_DFL);
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    ::sigaction(signal_number, &by_default, nullptr);
     ::raise(signal_number);
 }
 

@@ -358,13 +358,8 @@ class NamesAndNumbers(unittest.TestCase):
 
     def test_what_gnuplot_says_is_passed_on(self):
         with tempfile.TemporaryDirectory() as folder:
-            tools = pathlib.Path(folder, "tools")
-            tools.mkdir()
-            fake = tools / "gnuplot"
-            fake.write_text("#!/bin/sh\necho 'line 3: bad things in the script' >&2\nexit 1\n")
-            fake.chmod(0o755)
+            env = dict(os.environ, PATH=fake_gnuplot(folder, "echo 'line 3: bad things in the script' >&2\nexit 1\n"))
             pathlib.Path(folder, "t.png").write_bytes(b"old")
-            env = dict(os.environ, PATH=f"{tools}:{os.environ.get('PATH', '')}")
             result = run(["-", "--timeline", "t.png"], b"install lamp\nframe 3 50\n", cwd=folder, env=env)
             self.assertEqual(result.returncode, 1)
             self.assertEqual(lines(result.stderr), [
