@@ -1,6 +1,7 @@
 #include "bench/core/session.h"
 
 #include "bench/os/module_resources.h"
+#include "bench/os/standard_streams.h"
 #include "bench/os/time_zone.h"
 
 namespace tarnwick::bench {
@@ -50,8 +51,10 @@ void Session::check_outputs(const std::string& script_name)
     if (!options_.timeline_png.empty() && !timeline_drawing_available(error)) {
         throw Failure("no timeline picture: " + error);
     }
-    if (script_name != "-") {
-        place_.add_input(script_name, "the script");
+    // A script on standard input may be a file too.
+    const std::string script = script_name == "-" ? standard_input_name() : script_name;
+    if (!script.empty()) {
+        place_.add_input(script, "the script");
     }
     place_.add_input(options_.module_path, "the module");
     std::vector<std::string> paths = media_.outputs();

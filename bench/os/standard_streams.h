@@ -16,4 +16,7 @@ bool prepare_standard_streams(std::string& error);
 // null device, which is no script).
 bool standard_input_was_closed();
 
+// A name that reaches the file standard input reads, when the system has one; else empty.
+std::string standard_input_name();
+
 }  // namespace tarnwick

@@ -49,4 +49,9 @@ bool standard_input_was_closed()
     return input_closed;
 }
 
+std::string standard_input_name()
+{
+    return "/dev/stdin";
+}
+
 }  // namespace tarnwick

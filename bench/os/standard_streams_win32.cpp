@@ -31,4 +31,9 @@ bool standard_input_was_closed()
     return false;
 }
 
+std::string standard_input_name()
+{
+    return {};
+}
+
 }  // namespace tarnwick

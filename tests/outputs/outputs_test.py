@@ -404,11 +404,15 @@ class InputsAndOutputsApart(unittest.TestCase):
             (["--timeline-csv", "alias.tws"], "the output alias.tws is the script"),
             (["--output-dir", "d", "--timeline-csv", "../launch.tws"], "the output d/../launch.tws is the script"),
             (["--module", "./mod.so", "--timeline-csv", "mod.so"], "the output mod.so is the module"),
+            (["-", "--timeline-csv", "launch.tws"], "the output launch.tws is the script"),  # read on standard input
         ]
         for args, message in cases:
             with self.subTest(args), tempfile.TemporaryDirectory() as folder:
                 before = self.make_folder(folder)
-                result = run(["launch.tws", *args], cwd=folder)
+                script = [] if args[0] == "-" else ["launch.tws"]
+                with open(os.path.join(folder, "launch.tws"), "rb") as stdin:
+                    result = subprocess.run([BENCH, "run", *script, *args], stdin=stdin, capture_output=True,
+                                            cwd=folder, timeout=60)
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(lines(result.stderr), ["tarnwick-bench: " + message])
                 self.assertEqual(result.stdout, b"", "nothing ran")
