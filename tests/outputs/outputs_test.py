@@ -619,6 +619,60 @@ class EveryWayARunEnds(unittest.TestCase):
                 self.assertEqual(pathlib.Path(out, "panel.png").read_bytes(), self.OLD)
                 self.assertEqual(os.listdir(out), ["panel.png"], "no temporary, and no folder made for the run")
 
+    def test_a_fault_of_the_program_removes_the_temporaries_and_still_crashes(self):
+        # A library loaded into the bench faults, as a crashing module would, once the
+        # test says so: an invalid instruction (formerly left its temporaries) and a bad
+        # address. The fault then ends the bench as it always did: by its signal, or
+        # through the sanitizer's report.
+        cc = shutil.which("cc")
+        if cc is None:
+            self.skipTest("no C compiler to build the faulting library")
+        source = r'''
+            #include <pthread.h>
+            #include <stdlib.h>
+            #include <unistd.h>
+            static void* fault_later(void* unused) {
+                const char* go = getenv("FAULT_WHEN");
+                while (access(go, F_OK) != 0) usleep(10000);
+                if (getenv("FAULT_ILL")) __builtin_trap();
+                *(volatile int*)0 = 1;
+                return unused;
+            }
+            __attribute__((constructor)) static void start(void) {
+                pthread_t thread;
+                if (getenv("FAULT_WHEN")) pthread_create(&thread, 0, fault_later, 0);
+            }
+        '''
+        with tempfile.TemporaryDirectory() as build:
+            library = os.path.join(build, "fault.so")
+            pathlib.Path(build, "fault.c").write_text(source)
+            subprocess.run([cc, "-shared", "-fPIC", "-O1", "-o", library, os.path.join(build, "fault.c"), "-lpthread"],
+                           check=True, timeout=120)
+            for kind, number in [("FAULT_ILL", signal.SIGILL), ("FAULT_SEGV", signal.SIGSEGV)]:
+                with self.subTest(kind), tempfile.TemporaryDirectory() as folder:
+                    pathlib.Path(folder, "panel.png").write_bytes(self.OLD)
+                    script = write_script(folder, LAUNCH + ["frame 100000 50"])
+                    go = os.path.join(build, "go")
+                    env = dict(os.environ, LD_PRELOAD=library, FAULT_WHEN=go, **{kind: "1"},
+                               ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
+                    bench = subprocess.Popen([BENCH, "run", script, "--animate", "panel.png", "--fps", "100"],
+                                             cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                             preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+                    try:
+                        self.assertTrue(wait_for(lambda: leftovers(folder, ["panel.png", "s.tws"])), "no temporary")
+                        pathlib.Path(go).touch()
+                        bench.wait(timeout=60)
+                    finally:
+                        bench.kill()
+                        bench.wait()
+                        os.unlink(go)
+                    if os.environ.get("TARNWICK_SANITIZED"):
+                        self.assertNotEqual(bench.returncode, 0)
+                    else:
+                        self.assertEqual(bench.returncode, -number)
+                    self.assertEqual(pathlib.Path(folder, "panel.png").read_bytes(), self.OLD)
+                    self.assertEqual(leftovers(folder, ["panel.png", "s.tws"]), [])
+
     def test_help_that_cannot_be_written_is_an_error(self):
         with open("/dev/full", "wb") as full:
             result = subprocess.run([BENCH, "run", "--help"], stdout=full, stderr=subprocess.PIPE, timeout=60)
