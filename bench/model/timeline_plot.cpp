@@ -4,7 +4,7 @@
 // none of the user's environment, so nothing outside the run steers the picture; what it
 // leaves is taken only when it is a whole PNG, as gnuplot ends well also when its writes
 // failed.
-#include "bench/media/png_check.h"
+#include "bench/model/png_check.h"
 #include "bench/model/timeline_files.h"
 #include "bench/os/external_tool.h"
 
