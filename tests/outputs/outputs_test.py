@@ -7,7 +7,8 @@ the plotting tool's commands, numbers written in full, and time and memory bound
 
 The full-disk cases mount a small tmpfs and need root; without it they are skipped and
 say so. In a sanitized build (TARNWICK_SANITIZED set) the memory limits are skipped: the
-sanitizers' own memory says nothing about the bench's.
+sanitizers' own memory says nothing about the bench's. The fault case builds a small
+library with cc, and is skipped without one.
 """
 import contextlib
 import os
