@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -225,6 +229,17 @@ void check_option_pairs(const CLI::App& run)
                            CLI::ExitCodes::ExtrasError);
 }
 
+// Writes `text` on standard output; a write that fails is a Failure.
+void write_out(const std::string& text, const char* what)
+{
+    errno = 0;
+    std::cout << text << std::flush;
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        throw Failure(std::string("cannot write ") + what + " to standard output: " +
+                      (errno != 0 ? std::strerror(errno) : "a write failed"));
+    }
+}
+
 // The command line, every option checked here. Empty when it asked for help or the
 // version, which is then written out. Throws CLI::ParseError.
 std::optional<Arguments> parse_arguments(int argc, char** argv)
@@ -242,7 +257,7 @@ std::optional<Arguments> parse_arguments(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::cout << help_text(*run);
+        write_out(help_text(*run), "the help");
         return std::nullopt;
     }
     std::vector<std::string> extras = app.remaining();
@@ -250,7 +265,7 @@ std::optional<Arguments> parse_arguments(int argc, char** argv)
     extras.insert(extras.end(), more.begin(), more.end());
     // Anywhere on the line, as --help.
     if (version || std::find(extras.begin(), extras.end(), "--version") != extras.end()) {
-        std::cout << version_text();
+        write_out(version_text(), "the version");
         return std::nullopt;
     }
     if (!extras.empty()) {
@@ -295,6 +310,10 @@ int main(int argc, char** argv)
         return exit_failure;
     } catch (const Failure& failure) {
         report(std::cerr, failure.what());
+        return exit_failure;
+    } catch (const std::bad_alloc&) {
+        // The run's files are gone with the objects that held them.
+        report(std::cerr, "out of memory");
         return exit_failure;
     }
 }

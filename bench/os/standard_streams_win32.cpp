@@ -25,6 +25,17 @@ bool prepare_standard_streams(std::string& error)
     return true;
 }
 
+// A closed standard input fails its first read here.
+bool standard_input_was_closed()
+{
+    return false;
+}
+
+std::string standard_input_name()
+{
+    return {};
+}
+
 // Windows has no SIGPIPE: the caller's quiet exit is all there is.
 void end_as_filter() {}
 
