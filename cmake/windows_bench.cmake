@@ -14,6 +14,7 @@ add_executable(tarnwick-bench
   ${bench_sources}
   ${PROJECT_SOURCE_DIR}/bench/core/main.cpp
   ${PROJECT_SOURCE_DIR}/bench/os/dynamic_module_win32.cpp
+  ${PROJECT_SOURCE_DIR}/bench/os/float_text_charconv.cpp
   ${PROJECT_SOURCE_DIR}/bench/os/module_resources_win32.cpp
   ${PROJECT_SOURCE_DIR}/bench/os/output_file.cpp
   ${PROJECT_SOURCE_DIR}/bench/os/output_file_win32.cpp

@@ -25,3 +25,8 @@ struct native_resource_entry {
     uint32_t offset;    // from the start of the descriptor
     uint32_t size;
 };
+
+// A web module has no notes: it exports the same descriptor as a constant record under
+// the first name and its size in bytes, a uint32_t, under the second.
+#define TARNWICK_WEB_RESOURCES_SYMBOL "tarnwick_resources"
+#define TARNWICK_WEB_RESOURCES_SIZE_SYMBOL "tarnwick_resources_size"

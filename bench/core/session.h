@@ -42,6 +42,9 @@ public:
     // run that fails leaves the files it would have written as they were.
     int run(std::istream& script, const std::string& script_name, std::ostream& errors);
 
+    // The panel as the run left it (the module stays loaded while the session lives).
+    const Host& host() const { return host_; }
+
 private:
     // Throws Failure for outputs that cannot be written (a folder, one file named twice).
     void check_outputs() const;

@@ -1,25 +1,29 @@
-// The bench built without its media tools (TARNWICK_BENCH_MEDIA off): the timeline's CSV
+// The bench built without its media tools (TARNWICK_BENCH_MEDIA off, or the web build): the timeline's CSV
 // is still written, its picture is not.
 #include "bench/model/timeline_files.h"
+
+#include "bench/media/media_recorder.h"
 
 namespace tarnwick::bench {
 
 namespace {
 
-constexpr const char* no_pictures =
-    "this bench was built without pictures (TARNWICK_BENCH_MEDIA off)";
+std::string no_pictures()
+{
+    return std::string("this bench was built without pictures (") + media_left_out + ")";
+}
 
 }  // namespace
 
 bool timeline_drawing_available(std::string& error)
 {
-    error = no_pictures;
+    error = no_pictures();
     return false;
 }
 
 bool draw_timeline(std::FILE*, std::FILE*, std::string&, std::string& error)
 {
-    error = no_pictures;
+    error = no_pictures();
     return false;
 }
 
