@@ -6,6 +6,9 @@
 # No emscripten port is used: the page draws the panel's texts with the browser's canvas,
 # and the pictures, sound track and timeline picture of the native bench are left out.
 
+# emcc's linking runs node with Debian's acorn, which Debian's node does not look for.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
 # Every object of a program that loads side modules is position-independent.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 target_compile_options(tarnwick_settings INTERFACE -fPIC)

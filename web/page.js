@@ -3,9 +3,6 @@
 // (tarnwick.wasm), flies the live panel at the display's refresh rate, and runs the
 // script box. window.tarnwickPage is the small state object the page's tests read.
 
-const MOUSE_LEFTSINGLE = 0x20000000;
-const MOUSE_LEFTRELEASE = 0x00080000;
-const MOUSE_DOWN_REPEAT = 0x00200000;
 const CURSORS = { 1: "n-resize", 2: "s-resize", 5: "pointer" };
 const LIVE = 0;
 const SCRIPT = 1;
@@ -85,9 +82,9 @@ function loadHost() {
 }
 
 class Page {
-  constructor(host, audio) {
+  constructor(host) {
     this.host = host;
-    this.audio = audio;
+    this.audio = null;
     this.canvas = $("panel");
     this.context = this.canvas.getContext("2d");
     this.chart = new LaunchChart($("chart"), 120000);
@@ -102,7 +99,7 @@ class Page {
       start: call("page_start", "number", ["number", "number", "number", "number"]),
       command: call("page_command", "number", ["string"]),
       unpin: call("page_unpin", null, ["number"]),
-      mouse: call("page_mouse", "number", ["number", "number", "number"]),
+      mouse: call("page_mouse", "number", ["number", "number", "string"]),
       cursor: call("page_cursor", "number", ["number", "number"]),
       draw: call("page_draw", "number", ["number"]),
       pixels: call("page_pixels", "number", ["number"]),
@@ -110,17 +107,27 @@ class Page {
       height: call("page_height", "number", ["number"]),
       view: call("page_view", "string", ["number"]),
       message: call("page_message", "string", []),
-      soundResource: call("page_sound_resource", "number", ["number"]),
-      soundResourceSize: call("page_sound_resource_size", "number", []),
       runScript: call("page_run_script", "number", ["string", "string"]),
       scriptTrace: call("page_script_trace", "number", []),
       scriptTraceSize: call("page_script_trace_size", "number", []),
       scriptErrors: call("page_script_errors", "string", []),
     };
-    host.pageSounds = new WebSoundLibrary(audio, (id) => {
-      const at = this.api.soundResource(id);
-      return at ? host.HEAPU8.slice(at, at + this.api.soundResourceSize()) : null;
-    });
+    this.sounds = host.pageSounds = new WebSoundLibrary();
+  }
+
+  // Browsers start sound only after the user's first gesture on the page.
+  bindAudio(Audio) {
+    const begin = () => {
+      if (!this.audio) {
+        this.audio = new Audio();
+        this.sounds.attach(this.audio);
+      } else if (this.audio.state === "suspended") {
+        this.audio.resume();
+      }
+    };
+    for (const kind of ["pointerdown", "keydown"]) {
+      document.addEventListener(kind, begin, { capture: true });
+    }
   }
 
   settings() {
@@ -141,7 +148,7 @@ class Page {
     this.applyUnits();
     this.last = null;
     this.carry = 0;
-    this.drawPanel(LIVE, true);
+    this.update(true);
   }
 
   command(line) {
@@ -172,8 +179,7 @@ class Page {
       if (ms > 0 && this.command(`frame 1 ${ms}`)) state.frames++;
     }
     this.last = this.paused ? null : now;
-    this.follow();
-    if (this.showing === LIVE) this.drawPanel(LIVE, false);
+    this.update(false);
     if (now >= this.chartDue) {
       this.chart.draw();
       this.chartDue = now + 100;
@@ -183,9 +189,16 @@ class Page {
     requestAnimationFrame((t) => this.tick(t));
   }
 
-  follow() {
+  // The live panel as the module left it: drawn again if it changed (or `force`), and
+  // its figures, key events and sounds taken in.
+  update(force) {
+    const changed = this.api.draw(LIVE);
     const view = JSON.parse(this.api.view(LIVE));
-    this.liveView = view;
+    this.follow(view);
+    if (this.showing === LIVE && (changed || force)) this.paint(LIVE, view);
+  }
+
+  follow(view) {
     for (const event of view.events) state.events.push(event);
     for (const sound of view.sounds) state.sounds.push(sound);
     if (view.time === undefined) return;
@@ -195,8 +208,8 @@ class Page {
     state.speed = view.speed;
     const lcd = view.texts.find((t) => view.gauges[t.gauge].name === "setup");
     state.lcd = lcd ? lcd.text : null;
-    if (view.events.length || view.sounds.length || this.chart.rows.length === 0 ||
-        view.time !== this.chart.rows[this.chart.rows.length - 1].time) {
+    const rows = this.chart.rows;
+    if (rows.length === 0 || view.time !== rows[rows.length - 1].time) {
       this.chart.add({ time: view.time, height: view.height, speed: view.speed, lamp: view.lamp });
     }
     $("status").textContent = Number.isFinite(view.height)
@@ -204,8 +217,7 @@ class Page {
       : "";
   }
 
-  drawPanel(which, force) {
-    if (!this.api.draw(which) && !force) return;
+  paint(which, view) {
     const width = this.api.width(which);
     const height = this.api.height(which);
     if (width <= 0 || height <= 0) return;
@@ -216,7 +228,6 @@ class Page {
     const at = this.api.pixels(which);
     const pixels = new Uint8ClampedArray(this.host.HEAPU8.buffer, at, width * height * 4);
     this.context.putImageData(new ImageData(pixels, width, height), 0, 0);
-    const view = which === LIVE && this.liveView ? this.liveView : JSON.parse(this.api.view(which));
     drawTexts(this.context, view.texts);
   }
 
@@ -226,14 +237,14 @@ class Page {
             Math.floor(((event.clientY - box.top) * this.canvas.height) / box.height)];
   }
 
-  mouse(x, y, flags) {
+  mouse(x, y, event) {
     if (this.showing !== LIVE || this.paused) return 0;
-    const result = this.api.mouse(x, y, flags);
+    const result = this.api.mouse(x, y, event);
     if (result < 0) {
       showMessage(`The panel stopped: ${this.api.message()}. Restart puts it up again.`);
       this.paused = true;
     }
-    this.follow();
+    this.update(false);
     return result;
   }
 
@@ -241,19 +252,18 @@ class Page {
     const stopRepeat = () => { clearInterval(this.repeat); clearTimeout(this.repeat); this.repeat = null; };
     this.canvas.addEventListener("mousedown", (event) => {
       if (event.button !== 0) return;
-      if (this.audio && this.audio.state === "suspended") this.audio.resume();
       const [x, y] = this.point(event);
-      this.mouse(x, y, MOUSE_LEFTSINGLE);
+      this.mouse(x, y, "left");
       stopRepeat();
       this.repeat = setTimeout(() => {
-        this.repeat = setInterval(() => this.mouse(x, y, MOUSE_DOWN_REPEAT), 100);
+        this.repeat = setInterval(() => this.mouse(x, y, "leftrepeat"), 100);
       }, 400);
     });
     const release = (event) => {
       if (this.repeat === null) return;
       stopRepeat();
       const [x, y] = this.point(event);
-      this.mouse(x, y, MOUSE_LEFTRELEASE);
+      this.mouse(x, y, "leftrelease");
     };
     this.canvas.addEventListener("mouseup", release);
     this.canvas.addEventListener("mouseleave", release);
@@ -294,7 +304,7 @@ class Page {
   showLive() {
     this.showing = LIVE;
     $("showing").hidden = true;
-    this.drawPanel(LIVE, true);
+    this.update(true);
   }
 
   // The script box: the script runs as `tarnwick-bench run NAME` runs it.
@@ -320,7 +330,10 @@ class Page {
     link.hidden = false;
     this.showing = SCRIPT;
     $("showing").hidden = false;
-    this.drawPanel(SCRIPT, true);
+    this.api.draw(SCRIPT);
+    const view = JSON.parse(this.api.view(SCRIPT));
+    state.script.texts = view.texts;
+    this.paint(SCRIPT, view);
   }
 
   bindScriptBox() {
@@ -353,21 +366,22 @@ async function main() {
     fail(reason);
     return;
   }
-  const Audio = window.AudioContext || window.webkitAudioContext;
-  const audio = Audio ? new Audio() : null;
   try {
     const [host, module] = await Promise.all([loadHost(), fetchModule()]);
     host.FS.writeFile("/tarnwick.wasm", module);
     await document.fonts.load(`20px ${SEGMENT_FONT}`).catch(() => {});
-    const page = new Page(host, audio);
+    const page = new Page(host);
     page.start();
+    const Audio = window.AudioContext || window.webkitAudioContext;
+    if (Audio) page.bindAudio(Audio);
     page.bindMouse();
     page.bindControls();
     page.bindScriptBox();
     $("main").hidden = false;
-    if (!audio) {
+    if (!Audio) {
       showMessage("This browser has no Web Audio: the panel runs without its sounds.");
     }
+    state.readyMs = performance.now();
     state.ready = true;
     state.page = page;
     requestAnimationFrame((t) => page.tick(t));

@@ -4,25 +4,34 @@
 // played at its volume in hundredths of a decibel (-800 is a gain of 10^(-800/2000)),
 // and freed. A play of a sound that is still playing lets it play on, as a hardware
 // sound buffer does: no restart and no second copy; a play at the very instant it ends
-// still counts as during it.
+// still counts as during it. Until the page has an audio context (a browser gives one
+// only after the user's first gesture) sounds are loaded but not heard.
 class WebSoundLibrary {
-  // readResource(id) gives the module's sound resource as bytes (a copy), or null.
-  constructor(context, readResource) {
-    this.context = context;
-    this.readResource = readResource;
+  constructor() {
+    this.context = null;
     this.handles = new Map();
   }
 
-  load(handle, resourceId) {
-    const sound = { resourceId, buffer: null, decoding: null, source: null, endsAt: -1 };
+  // The audio context to play through; every sound loaded so far is decoded for it.
+  attach(context) {
+    this.context = context;
+    for (const sound of this.handles.values()) this.decode(sound);
+  }
+
+  // `bytes`: the module's WAVE resource, or null when it has none.
+  load(handle, resourceId, bytes) {
+    const sound = { resourceId, bytes, buffer: null, decoding: null, source: null, endsAt: -1 };
     this.handles.set(handle, sound);
-    const bytes = this.readResource(resourceId);
-    if (!this.context || !bytes) {
+    this.decode(sound);
+  }
+
+  decode(sound) {
+    if (!this.context || !sound.bytes || sound.decoding) {
       return;
     }
-    sound.decoding = this.context.decodeAudioData(bytes.buffer).then(
+    sound.decoding = this.context.decodeAudioData(sound.bytes.slice().buffer).then(
       (buffer) => { sound.buffer = buffer; },
-      () => { sound.decoding = null; });
+      () => {});
   }
 
   play(handle, volume) {

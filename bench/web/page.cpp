@@ -36,8 +36,9 @@ using namespace tarnwick::bench;
 
 // The page's web sound library hears of each handle the scripted library gives out, plays
 // and frees (web/sound.js).
-EM_JS(void, page_sound_loaded, (uint32_t handle, uint32_t resource_id),
-      { Module.pageSounds.load(handle, resource_id); });
+EM_JS(void, page_sound_loaded,
+      (uint32_t handle, uint32_t resource_id, const std::byte* wave, uint32_t size),
+      { Module.pageSounds.load(handle, resource_id, wave ? HEAPU8.slice(wave, wave + size) : null); });
 EM_JS(void, page_sound_played, (uint32_t handle, int32_t volume),
       { Module.pageSounds.play(handle, volume); });
 EM_JS(void, page_sound_freed, (uint32_t handle), { Module.pageSounds.free(handle); });
@@ -263,8 +264,10 @@ public:
                  messages_),
           commands_(trace_, clock_, sounds_, host_, model_, media_, fresh_module_copy(module_path))
     {
-        sounds_.on_load([](uint32_t handle, uint32_t resource_id) {
-            page_sound_loaded(handle, resource_id);
+        sounds_.on_load([this](uint32_t handle, uint32_t resource_id) {
+            const auto wave = module_sound(host_.resource_handle(), resource_id);
+            page_sound_loaded(handle, resource_id, wave ? wave->data() : nullptr,
+                              wave ? static_cast<uint32_t>(wave->size()) : 0);
         });
         sounds_.on_play([this](uint32_t handle, uint32_t resource_id, int32_t volume) {
             watch_.sound(resource_id, volume);
@@ -333,7 +336,6 @@ PanelPicture live_picture;
 PanelPicture script_picture;
 std::string message;
 std::string view;
-uint32_t sound_resource_size = 0;
 
 // Runs `action`, keeping a failure's message for page_message; the result is 0 when it
 // worked, 2 for a script error and 1 for any other failure.
@@ -403,9 +405,10 @@ EMSCRIPTEN_KEEPALIVE void page_unpin(uint32_t token)
     }
 }
 
-// A mouse event at canvas point (x, y) of the live panel; the mouse area's number, or 0
-// when the point is in none.
-EMSCRIPTEN_KEEPALIVE int page_mouse(int32_t x, int32_t y, uint32_t flags)
+// A mouse event (a script's word for it: left, leftrepeat, leftrelease...) at canvas
+// point (x, y) of the live panel, through the host's mouse areas as a click command
+// goes: the number of the area it fell in, 0 for none, -1 when the panel stopped.
+EMSCRIPTEN_KEEPALIVE int page_mouse(int32_t x, int32_t y, const char* event)
 {
     int32_t gauge_x = 0;
     int32_t gauge_y = 0;
@@ -413,16 +416,14 @@ EMSCRIPTEN_KEEPALIVE int page_mouse(int32_t x, int32_t y, uint32_t flags)
     if (!gauge) {
         return 0;
     }
-    const auto pictures = live->host().pictures();
+    const GAUGEHDR* header = live->host().pictures()[*gauge].header;
     std::size_t number = 0;
-    const MOUSERECT* area =
-        live->host().mouse_area(pictures[*gauge].header, gauge_x, gauge_y, number);
-    if (area == nullptr || flags == 0) {
-        return static_cast<int>(number);
+    if (live->host().mouse_area(header, gauge_x, gauge_y, number) == nullptr) {
+        return 0;
     }
-    const std::string line = "click " + std::string(gauge_name(pictures[*gauge].header)) + " " +
+    const std::string line = "click " + std::string(gauge_name(header)) + " " +
                              std::to_string(gauge_x) + " " + std::to_string(gauge_y) + " " +
-                             format_hex(flags, 8);
+                             event;
     return page_command(line.c_str()) == 0 ? static_cast<int>(number) : -1;
 }
 
@@ -475,20 +476,6 @@ EMSCRIPTEN_KEEPALIVE const char* page_view(int which)
     }
     view += "}";
     return view.c_str();
-}
-
-// The module's sound resource for the web sound library to decode: its bytes at the
-// address returned, page_sound_resource_size of them; null when there is none.
-EMSCRIPTEN_KEEPALIVE const std::byte* page_sound_resource(uint32_t resource_id)
-{
-    const auto bytes =
-        live ? module_sound(live->host().resource_handle(), resource_id) : std::nullopt;
-    sound_resource_size = bytes ? static_cast<uint32_t>(bytes->size()) : 0;
-    return bytes ? bytes->data() : nullptr;
-}
-EMSCRIPTEN_KEEPALIVE uint32_t page_sound_resource_size()
-{
-    return sound_resource_size;
 }
 
 // Runs the script at `path` (a file the page wrote) as `tarnwick-bench run NAME` would:
