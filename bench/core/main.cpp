@@ -71,9 +71,8 @@ void add_run_options(CLI::App& run, Arguments& arguments)
         ->check(no_media);
     run.add_option("--timeline", session.timeline_png, "the launch over time, drawn by gnuplot")
         ->type_name("FILE.png")
-        ->check(
-            built_with_media(std::string("this bench was built without pictures (") +
-                             media_left_out + ")"));
+        ->check(built_with_media(std::string("this bench was built without pictures (") +
+                                 media_left_out + ")"));
     run.add_option("--timeline-csv", session.timeline_csv, "the launch over time as CSV")
         ->type_name("FILE.csv");
 }
@@ -89,8 +88,9 @@ std::optional<Arguments> parse_arguments(int argc, char** argv)
     CLI::App* run = app.add_subcommand("run", "run SCRIPT against the module");
     if (!media_built) {
         run->footer(std::string("This bench draws no pictures and writes no sound track (") +
-                    media_left_out + "): --animate, --sound-track and --timeline are refused, and "
-                                     "snapshot only traces.");
+                    media_left_out +
+                    "): --animate, --sound-track and --timeline are refused, and "
+                    "snapshot only traces.");
     }
     add_run_options(*run, arguments);
     try {

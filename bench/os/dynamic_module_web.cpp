@@ -38,8 +38,10 @@ bool DynamicModule::open(const std::string& path, std::string& error)
         error = message != nullptr ? message : "cannot load " + path;
         return false;
     }
-    const auto* resources = static_cast<const std::byte*>(dlsym(handle_, TARNWICK_WEB_RESOURCES_SYMBOL));
-    const auto* size = static_cast<const uint32_t*>(dlsym(handle_, TARNWICK_WEB_RESOURCES_SIZE_SYMBOL));
+    const auto* resources =
+        static_cast<const std::byte*>(dlsym(handle_, TARNWICK_WEB_RESOURCES_SYMBOL));
+    const auto* size =
+        static_cast<const uint32_t*>(dlsym(handle_, TARNWICK_WEB_RESOURCES_SIZE_SYMBOL));
     if (resources != nullptr && size != nullptr) {
         resource_handle_ = reinterpret_cast<uintptr_t>(resources);
         loaded_resources().emplace_back(resources, *size);
@@ -63,9 +65,8 @@ std::optional<std::span<const std::byte>> loaded_module_resources(uintptr_t reso
 }
 
 // The folder the program's script was loaded from (under node), or the page's own.
-EM_JS(char*, web_program_directory, (), {
-    return allocateUTF8(typeof scriptDirectory === "string" ? scriptDirectory : "");
-});
+EM_JS(char*, web_program_directory, (),
+      { return allocateUTF8(typeof scriptDirectory == "string" ? scriptDirectory : ""); });
 
 std::string default_module_path()
 {

@@ -10,8 +10,8 @@ namespace tarnwick {
 
 std::size_t format_general_17(double value, char (&out)[float_text_room])
 {
-    const auto result = std::to_chars(out, out + float_text_room, value,
-                                      std::chars_format::general, 17);
+    const auto result =
+        std::to_chars(out, out + float_text_room, value, std::chars_format::general, 17);
     return static_cast<std::size_t>(result.ptr - out);
 }
 

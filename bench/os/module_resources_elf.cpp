@@ -50,7 +50,8 @@ std::optional<std::span<const std::byte>> find_in_notes(std::span<const std::byt
         }
         if (note_type == TARNWICK_RESOURCE_NOTE_TYPE && name_size == sizeof owner &&
             std::memcmp(notes.data() + name_at, owner, sizeof owner) == 0) {
-            return find_in_resource_directory(notes.subspan(descriptor_at, descriptor_size), id, type);
+            return find_in_resource_directory(notes.subspan(descriptor_at, descriptor_size), id,
+                                              type);
         }
         at = align_up(descriptor_at + descriptor_size, alignment);
         if (at > notes.size()) {

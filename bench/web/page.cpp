@@ -37,8 +37,10 @@ using namespace tarnwick::bench;
 // The page's web sound library hears of each handle the scripted library gives out, plays
 // and frees (web/sound.js).
 EM_JS(void, page_sound_loaded,
-      (uint32_t handle, uint32_t resource_id, const std::byte* wave, uint32_t size),
-      { Module.pageSounds.load(handle, resource_id, wave ? HEAPU8.slice(wave, wave + size) : null); });
+      (uint32_t handle, uint32_t resource_id, const std::byte* wave, uint32_t size), {
+          Module.pageSounds.load(handle, resource_id,
+                                 wave ? HEAPU8.slice(wave, wave + size) : null);
+      });
 EM_JS(void, page_sound_played, (uint32_t handle, int32_t volume),
       { Module.pageSounds.play(handle, volume); });
 EM_JS(void, page_sound_freed, (uint32_t handle), { Module.pageSounds.free(handle); });
@@ -130,8 +132,8 @@ public:
     void append_json(std::string& out) const
     {
         out += "\"gauges\":[";
-        const auto& places = renderer_ ? renderer_->placements()
-                                       : std::vector<PanelRenderer::Placement>{};
+        const auto& places =
+            renderer_ ? renderer_->placements() : std::vector<PanelRenderer::Placement>{};
         for (std::size_t i = 0; i < places.size() && i < pictures_.size(); ++i) {
             out += i == 0 ? "{" : ",{";
             out += "\"name\":";
@@ -260,7 +262,9 @@ public:
           timeline_(host_, [this](const TimelineRow& row) { watch_.row(row); }),
           media_(MediaOptions{},
                  MediaRecorder::Panel{[this] { return host_.pictures(); },
-                                      [this] { return host_.resource_handle(); }},
+                                      [this] {
+                                          return host_.resource_handle();
+                                      }},
                  messages_),
           commands_(trace_, clock_, sounds_, host_, model_, media_, fresh_module_copy(module_path))
     {
@@ -422,8 +426,7 @@ EMSCRIPTEN_KEEPALIVE int page_mouse(int32_t x, int32_t y, const char* event)
         return 0;
     }
     const std::string line = "click " + std::string(gauge_name(header)) + " " +
-                             std::to_string(gauge_x) + " " + std::to_string(gauge_y) + " " +
-                             event;
+                             std::to_string(gauge_x) + " " + std::to_string(gauge_y) + " " + event;
     return page_command(line.c_str()) == 0 ? static_cast<int>(number) : -1;
 }
 

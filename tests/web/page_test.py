@@ -12,7 +12,9 @@
   keeps flying;
 - the canvas showing where a script ended equals the native bench's snapshot of the
   same point, pixel for pixel outside the text boxes; the canvas is kept as
-  page-screenshot.png in the artifact folder.
+  page-screenshot.png in the artifact folder;
+- a site without its module, with a corrupt one, or opened from a file shows a plain
+  message saying so.
 
 usage: page_test.py NATIVE_BENCH SITE ARTIFACT_DIR
 """
@@ -79,8 +81,18 @@ class PageTest(unittest.TestCase):
     def setUpClass(cls):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
+        # The site, and beside it two broken copies: one without the module, one with a
+        # module file cut short.
+        cls.served = tempfile.mkdtemp()
+        site = pathlib.Path(cls.served, "site")
+        shutil.copytree(SITE, site)
+        for broken in ("missing", "corrupt"):
+            shutil.copytree(SITE, site / broken)
+        (site / "missing" / "tarnwick.wasm").unlink()
+        module = (site / "corrupt" / "tarnwick.wasm").read_bytes()
+        (site / "corrupt" / "tarnwick.wasm").write_bytes(module[:len(module) // 2])
         cls.server = subprocess.Popen(
-            [sys.executable, str(ROOT / "tools" / "web_site.py"), SITE, "--port", "0"],
+            [sys.executable, str(ROOT / "tools" / "web_site.py"), str(site), "--port", "0"],
             stdout=subprocess.PIPE, text=True)
         line = cls.server.stdout.readline()
         cls.url = line.split(" at ", 1)[1].split()[0]
@@ -103,6 +115,7 @@ class PageTest(unittest.TestCase):
         cls.server.kill()
         cls.server.wait()
         shutil.rmtree(cls.profile, ignore_errors=True)
+        shutil.rmtree(cls.served, ignore_errors=True)
 
     @classmethod
     def wait_for(cls, condition, seconds=10):
@@ -232,6 +245,21 @@ class PageTest(unittest.TestCase):
                 if url.split(":", 1)[0] in ("http", "https", "ws", "wss", "ftp") and not url.startswith(origin + "/"):
                     outside.append(url)
         self.assertEqual(outside, [])
+
+    def test_6_plain_messages(self):
+        from selenium.webdriver.common.by import By
+        cases = [
+            (self.url + "missing/", "tarnwick.wasm is missing"),
+            (self.url + "corrupt/", "tarnwick.wasm is corrupt"),
+            (pathlib.Path(SITE).resolve().joinpath("index.html").as_uri(), "opened from a file"),
+        ]
+        for url, words in cases:
+            with self.subTest(url=url):
+                self.driver.get(url)
+                self.assertTrue(self.wait_for("return tarnwickPage.error !== null"), url)
+                message = self.driver.find_element(By.ID, "message")
+                self.assertTrue(message.is_displayed())
+                self.assertIn(words, message.text)
 
 
 if __name__ == "__main__":
