@@ -83,3 +83,12 @@ add_custom_target(site ALL
   DEPENDS ${page_files}
   COMMENT "The site in ${site}")
 add_dependencies(site tarnwick tarnwick-page)
+
+# The panel frame timed in WebAssembly under node, beside the native Google Benchmark
+# (tools/web benchmark); not part of the site.
+add_executable(web_frame_benchmark ${PROJECT_SOURCE_DIR}/benchmarks/web_frame_benchmark.cpp)
+target_link_libraries(web_frame_benchmark PRIVATE tarnwick_web_core)
+target_link_options(web_frame_benchmark PRIVATE ${web_link_options} -sNODERAWFS=1 -sENVIRONMENT=node
+  -sEXIT_RUNTIME=1 -sSINGLE_FILE=1 "-sEXPORTED_FUNCTIONS=_main,${exported}")
+set_target_properties(web_frame_benchmark PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+add_dependencies(web_frame_benchmark tarnwick)

@@ -105,6 +105,11 @@ class LaunchChart {
       context.beginPath(); context.moveTo(0, y); context.lineTo(width, y); context.stroke();
       context.fillText(`${h} m`, 2, y - 2);
     }
+    context.textAlign = "right";
+    for (let v = 0; v <= maxSpeed; v += 40) {
+      context.fillText(`${v} km/h`, width - 2, plot - (v / maxSpeed) * plot + 8 - 2);
+    }
+    context.textAlign = "left";
     const line = (value, scale, colour) => {
       context.strokeStyle = colour;
       context.lineWidth = 2;
