@@ -18,9 +18,9 @@ foreach(name IN ITEMS core/commands core/host core/module_records core/loader co
                       core/script_file core/session core/sound_library core/trace core/wall_clock core/wave
                       model/flight_model model/flight_link model/timeline model/timeline_files
                       model/timeline_plot_none media/media_recorder_none
-                      os/dynamic_module_web os/module_resources_web os/resource_directory os/output_file
-                      os/output_file_posix os/standard_streams_posix os/time_zone_posix os/float_text_c_library
-                      os/module_imports_by_name os/module_imports_web)
+                      os/dynamic_module_dl os/dynamic_module_web os/module_resources_web os/resource_directory
+                      os/output_file os/output_file_posix os/standard_streams_posix os/time_zone_posix
+                      os/float_text_c_library os/module_imports_by_name os/module_imports_web)
   list(APPEND web_bench_sources ${PROJECT_SOURCE_DIR}/bench/${name}.cpp)
 endforeach()
 
@@ -34,16 +34,9 @@ set(web_module_imports _sound_library_load _sound_library_play _sound_library_se
     _sound_library_free _web_utc_now _memset)
 set(web_link_options -fexceptions -sMAIN_MODULE=2 -sALLOW_MEMORY_GROWTH=1)
 
-find_path(TARNWICK_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-if(NOT TARNWICK_CLI11_INCLUDE)
-  message(FATAL_ERROR "CLI11 not found in /usr/include (Debian package libcli11-dev)")
-endif()
-# Only CLI11's own folder: the rest of /usr/include would shadow emscripten's C library.
-file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/cli11)
-file(CREATE_LINK ${TARNWICK_CLI11_INCLUDE}/CLI ${PROJECT_BINARY_DIR}/cli11/CLI SYMBOLIC)
-
+include(${PROJECT_SOURCE_DIR}/cmake/cli11.cmake)
 add_executable(tarnwick-bench ${PROJECT_SOURCE_DIR}/bench/core/main.cpp)
-target_include_directories(tarnwick-bench SYSTEM PRIVATE ${PROJECT_BINARY_DIR}/cli11)
+tarnwick_use_host_cli11(tarnwick-bench)
 target_link_libraries(tarnwick-bench PRIVATE tarnwick_web_core)
 list(JOIN web_module_imports "," exported)
 target_link_options(tarnwick-bench PRIVATE ${web_link_options} -sNODERAWFS=1 -sENVIRONMENT=node

@@ -1,5 +1,5 @@
-// A web module is a side module that the program loads with dlopen; its resource handle
-// is the address of the resource directory it exports.
+// A web module is a side module that the program loads with dlopen
+// (dynamic_module_dl.cpp).
 #include <dlfcn.h>
 #include <emscripten.h>
 
@@ -22,22 +22,9 @@ std::vector<std::span<const std::byte>>& loaded_resources()
 
 }  // namespace
 
-DynamicModule::~DynamicModule()
+// A web module's resource handle is the address of the resource directory it exports.
+bool DynamicModule::find_resource_handle(const std::string&, std::string&)
 {
-    if (handle_ != nullptr) {
-        dlclose(handle_);
-    }
-}
-
-bool DynamicModule::open(const std::string& path, std::string& error)
-{
-    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        const char* message = dlerror();
-        error = message != nullptr ? message : "cannot load " + path;
-        return false;
-    }
     const auto* resources =
         static_cast<const std::byte*>(dlsym(handle_, TARNWICK_WEB_RESOURCES_SYMBOL));
     const auto* size =
@@ -47,11 +34,6 @@ bool DynamicModule::open(const std::string& path, std::string& error)
         loaded_resources().emplace_back(resources, *size);
     }
     return true;
-}
-
-void* DynamicModule::data_symbol(const char* name) const
-{
-    return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
 }
 
 std::optional<std::span<const std::byte>> loaded_module_resources(uintptr_t resource_handle)

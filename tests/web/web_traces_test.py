@@ -13,9 +13,11 @@ import concurrent.futures
 import difflib
 import os
 import pathlib
-import shlex
 import subprocess
 import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "windows"))
+from compare_traces import bench_arguments, run  # noqa: E402
 
 # script name: (the part of standard error both benches write, why the rest differs)
 MESSAGE_LEFT_OUT = {
@@ -24,22 +26,6 @@ MESSAGE_LEFT_OUT = {
         "the loader's reason after it is the system's own: glibc's dlerror natively, "
         "emscripten's under node"),
 }
-
-
-def bench_arguments(script):
-    arguments = []
-    for raw in script.read_bytes().splitlines():
-        line = raw.decode("utf-8", "replace").strip()
-        if not line.startswith("#"):
-            break
-        key, sep, value = line[1:].partition(":")
-        if sep and key.strip() == "bench":
-            arguments += shlex.split(value)
-    return arguments
-
-
-def run(command, cwd, env=None):
-    return subprocess.run(command, cwd=cwd, env=env, capture_output=True, timeout=300)
 
 
 def diff(name, native, web):
