@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/core/commands.h"
+#include "bench/app/commands.h"
+#include "bench/app/session.h"
 #include "bench/core/failure.h"
 #include "bench/core/host.h"
 #include "bench/core/loader.h"
 #include "bench/core/script.h"
-#include "bench/core/session.h"
+#include "bench/core/scripted_imports.h"
 #include "bench/core/sound_library.h"
 #include "bench/core/trace.h"
 #include "bench/core/wall_clock.h"
@@ -118,22 +119,45 @@ public:
         width_ = image.width();
         height_ = image.height();
         pictures_ = std::move(pictures);
+        placements_ = renderer_->placements();
+        json_.clear();
+        append_places(json_);
         drawn_ = true;
         return true;
     }
+
+    // The gauges' places and texts as JSON, as the last update found them (the session
+    // whose panel it is may be gone since):
+    // "gauges":[{"name","left","top","width","height"}], "texts":[{"gauge","x","y",
+    // "width","height","text","colour","background","flags","length"}]
+    const std::string& json() const { return json_; }
 
     const uint8_t* rgba() const { return rgba_.data(); }
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
 
-    // The gauges' places and texts as JSON:
-    // {"gauges":[{"name","left","top","width","height"}], "texts":[{"gauge","x","y",
-    //  "width","height","text","colour","background","flags","length"}]}
-    void append_json(std::string& out) const
+    // The gauge at canvas point (x, y) and the point in its own pixels.
+    std::optional<std::size_t> gauge_at(int32_t x, int32_t y, int32_t& gauge_x,
+                                        int32_t& gauge_y) const
+    {
+        const auto& places = placements_;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const auto& place = places[i];
+            if (x >= place.left && y >= place.top && x < place.left + place.width &&
+                y < place.top + place.height) {
+                gauge_x = static_cast<int32_t>(x - place.left);
+                gauge_y = static_cast<int32_t>(y - place.top);
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    void append_places(std::string& out) const
     {
         out += "\"gauges\":[";
-        const auto& places =
-            renderer_ ? renderer_->placements() : std::vector<PanelRenderer::Placement>{};
+        const auto& places = placements_;
         for (std::size_t i = 0; i < places.size() && i < pictures_.size(); ++i) {
             out += i == 0 ? "{" : ",{";
             out += "\"name\":";
@@ -169,29 +193,10 @@ public:
         out += "]";
     }
 
-    // The gauge at canvas point (x, y) and the point in its own pixels.
-    std::optional<std::size_t> gauge_at(int32_t x, int32_t y, int32_t& gauge_x,
-                                        int32_t& gauge_y) const
-    {
-        if (!renderer_) {
-            return std::nullopt;
-        }
-        const auto& places = renderer_->placements();
-        for (std::size_t i = 0; i < places.size(); ++i) {
-            const auto& place = places[i];
-            if (x >= place.left && y >= place.top && x < place.left + place.width &&
-                y < place.top + place.height) {
-                gauge_x = static_cast<int32_t>(x - place.left);
-                gauge_y = static_cast<int32_t>(y - place.top);
-                return i;
-            }
-        }
-        return std::nullopt;
-    }
-
-private:
     std::unique_ptr<PanelRenderer> renderer_;
     std::vector<GaugePicture> pictures_;
+    std::vector<PanelRenderer::Placement> placements_;
+    std::string json_ = "\"gauges\":[],\"texts\":[]";
     uintptr_t handle_ = 0;
     bool drawn_ = false;
     std::vector<uint8_t> rgba_;
@@ -204,8 +209,12 @@ private:
 class PanelWatch : public HostObserver {
 public:
     void key_event(uint32_t id, int32_t value) override { events_.emplace_back(id, value); }
+    void sound_played(uint32_t handle, uint32_t resource_id, int32_t volume) override
+    {
+        sounds_.emplace_back(resource_id, volume);
+        page_sound_played(handle, volume);
+    }
     void row(const TimelineRow& row) { row_ = row; }
-    void sound(uint32_t resource_id, int32_t volume) { sounds_.emplace_back(resource_id, volume); }
 
     void append_json(std::string& out)
     {
@@ -257,25 +266,17 @@ public:
     LivePanel(const std::string& module_path, const WinchSite& site, int64_t now_ms)
         : trace_(trace_text_),
           sounds_(trace_, module_sound),
+          imports_(clock_, sounds_),
           host_(trace_, clock_, sounds_, false),
           model_(host_),
           timeline_(host_, [this](const TimelineRow& row) { watch_.row(row); }),
-          media_(MediaOptions{},
-                 MediaRecorder::Panel{[this] { return host_.pictures(); },
-                                      [this] {
-                                          return host_.resource_handle();
-                                      }},
-                 messages_),
+          media_(MediaOptions{}, host_, messages_),
           commands_(trace_, clock_, sounds_, host_, model_, media_, fresh_module_copy(module_path))
     {
         sounds_.on_load([this](uint32_t handle, uint32_t resource_id) {
             const auto wave = module_sound(host_.resource_handle(), resource_id);
             page_sound_loaded(handle, resource_id, wave ? wave->data() : nullptr,
                               wave ? static_cast<uint32_t>(wave->size()) : 0);
-        });
-        sounds_.on_play([this](uint32_t handle, uint32_t resource_id, int32_t volume) {
-            watch_.sound(resource_id, volume);
-            page_sound_played(handle, volume);
         });
         sounds_.on_free([](uint32_t handle, uint32_t) { page_sound_freed(handle); });
         host_.add_observer(&model_);
@@ -317,6 +318,7 @@ private:
     Trace trace_;
     WallClock clock_;
     SoundLibrary sounds_;
+    ScriptedImports imports_;
     Host host_;
     ModelLink model_;
     PanelWatch watch_;
@@ -325,7 +327,7 @@ private:
     CommandContext commands_;
 };
 
-// One run of the script box, kept until the next so the page can show where it ended.
+// One run of the script box: its session while it runs, and what it left.
 struct ScriptRun {
     std::unique_ptr<Session> session;
     std::string trace;
@@ -452,7 +454,7 @@ EMSCRIPTEN_KEEPALIVE int page_draw(int which)
     if (which == 0) {
         return live ? live_picture.update(live->host()) : 0;
     }
-    return script_run ? script_picture.update(script_run->session->host()) : 0;
+    return script_run ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE const uint8_t* page_pixels(int which)
 {
@@ -471,8 +473,7 @@ EMSCRIPTEN_KEEPALIVE int32_t page_height(int which)
 // key events and sounds since the last call, as one JSON object.
 EMSCRIPTEN_KEEPALIVE const char* page_view(int which)
 {
-    view = "{";
-    picture_of(which).append_json(view);
+    view = "{" + picture_of(which).json();
     if (which == 0 && live) {
         view += ",";
         live->watch().append_json(view);
@@ -503,6 +504,10 @@ EMSCRIPTEN_KEEPALIVE int page_run_script(const char* path, const char* name)
     std::ifstream written(trace_path, std::ios::binary);
     run.trace.assign(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
     run.errors = errors.str();
+    // Drawn now and the session dropped: while it lived, its host would be the one the
+    // live module's calls reach.
+    script_picture.update(run.session->host());
+    run.session.reset();
     script_run = std::move(run);
     return script_run->status;
 }

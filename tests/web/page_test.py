@@ -231,6 +231,13 @@ class PageTest(unittest.TestCase):
                     differing.append((x, y, page, native))
         self.assertEqual(differing[:10], [], f"{len(differing)} pixels differ")
 
+        # Back on the live panel, the live module still has its own host: its LCD (left
+        # at 0440 above) reads the live units and moves with the arrow.
+        from selenium.webdriver.common.by import By
+        self.driver.find_element(By.ID, "back-live").click()
+        self.click_canvas("setup", 441, 49)
+        self.assertTrue(self.wait_for("return tarnwickPage.lcd === '0450'"), self.page("tarnwickPage.lcd"))
+
     def test_5_console_and_requests(self):
         import json
         origin = self.url.rstrip("/")
