@@ -46,8 +46,6 @@ endforeach()
 
 include(${PROJECT_SOURCE_DIR}/cmake/cli11.cmake)
 tarnwick_use_host_cli11(tarnwick-bench)
-set_source_files_properties(${PROJECT_SOURCE_DIR}/bench/media/media_recorder_none.cpp PROPERTIES
-  COMPILE_DEFINITIONS "TARNWICK_MEDIA_LEFT_OUT=\"the web build has no PNG, font or sound-file library\"")
 
 # The site: the page's static files, the page's program and the module, and the font, in
 # one folder that any web server can serve (tools/web serves it).

@@ -8,9 +8,7 @@
 namespace tarnwick::bench {
 
 extern const bool media_built = false;
-#ifndef TARNWICK_MEDIA_LEFT_OUT
-#define TARNWICK_MEDIA_LEFT_OUT "TARNWICK_BENCH_MEDIA off"
-#endif
+// TARNWICK_MEDIA_LEFT_OUT says why (bench/CMakeLists.txt).
 extern const char* const media_left_out = TARNWICK_MEDIA_LEFT_OUT;
 
 class MediaRecorder::Impl {

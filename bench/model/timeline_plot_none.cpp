@@ -2,15 +2,14 @@
 // is still written, its picture is not.
 #include "bench/model/timeline_files.h"
 
-#include "bench/media/media_recorder.h"
-
 namespace tarnwick::bench {
 
 namespace {
 
 std::string no_pictures()
 {
-    return std::string("this bench was built without pictures (") + media_left_out + ")";
+    // TARNWICK_MEDIA_LEFT_OUT says why (bench/CMakeLists.txt).
+    return std::string("this bench was built without pictures (") + TARNWICK_MEDIA_LEFT_OUT + ")";
 }
 
 }  // namespace
