@@ -96,7 +96,7 @@ class Page {
     this.chartDue = 0;
     const call = (name, result, args) => host.cwrap(name, result, args);
     this.api = {
-      start: call("page_start", "number", ["number", "number", "number", "number"]),
+      start: call("page_start", "number", ["number", "number", "number"]),
       command: call("page_command", "number", ["string"]),
       unpin: call("page_unpin", null, ["number"]),
       mouse: call("page_mouse", "number", ["number", "number", "string"]),
@@ -140,7 +140,7 @@ class Page {
 
   // The module loaded anew: gauges installed, the model at rest on the start.
   start() {
-    if (this.api.start(...this.settings(), Date.now()) !== 0) {
+    if (this.api.start(...this.settings()) !== 0) {
       throw new Error(`The module could not be loaded: ${this.api.message()}`);
     }
     this.chart.clear();

@@ -15,17 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/app/commands.h"
 #include "bench/app/session.h"
 #include "bench/core/failure.h"
 #include "bench/core/host.h"
 #include "bench/core/loader.h"
-#include "bench/core/script.h"
-#include "bench/core/scripted_imports.h"
 #include "bench/core/sound_library.h"
 #include "bench/core/trace.h"
-#include "bench/core/wall_clock.h"
-#include "bench/media/media_recorder.h"
 #include "bench/media/panel_renderer.h"
 #include "bench/model/flight_link.h"
 #include "bench/model/timeline.h"
@@ -259,32 +254,28 @@ private:
     std::optional<TimelineRow> row_;
 };
 
-// The live panel: the four gauges installed, the flight model on, frames as the page's
-// display asks for them.
+// The live panel: a session driven a line at a time, the four gauges installed, the
+// flight model on, frames as the page's display asks for them.
 class LivePanel {
 public:
-    LivePanel(const std::string& module_path, const WinchSite& site, int64_t now_ms)
-        : trace_(trace_text_),
-          sounds_(trace_, module_sound),
-          imports_(clock_, sounds_),
-          host_(trace_, clock_, sounds_, false),
-          model_(host_),
-          timeline_(host_, [this](const TimelineRow& row) { watch_.row(row); }),
-          media_(MediaOptions{}, host_, messages_),
-          commands_(trace_, clock_, sounds_, host_, model_, media_, fresh_module_copy(module_path))
+    LivePanel(const std::string& module_path, const WinchSite& site)
+        : trace_file_(std::fopen("/dev/null", "wb")),
+          session_(SessionOptions{.module_path = fresh_module_copy(module_path)}, trace_file_,
+                   "the live trace", messages_),
+          timeline_(session_.host(), [this](const TimelineRow& row) { watch_.row(row); })
     {
-        sounds_.on_load([this](uint32_t handle, uint32_t resource_id) {
-            const auto wave = module_sound(host_.resource_handle(), resource_id);
+        Host& host = session_.host();
+        session_.sound_library().on_load([&host](uint32_t handle, uint32_t resource_id) {
+            const auto wave = module_sound(host.resource_handle(), resource_id);
             page_sound_loaded(handle, resource_id, wave ? wave->data() : nullptr,
                               wave ? static_cast<uint32_t>(wave->size()) : 0);
         });
-        sounds_.on_free([](uint32_t handle, uint32_t) { page_sound_freed(handle); });
-        host_.add_observer(&model_);
-        host_.add_observer(&timeline_);
-        host_.add_observer(&watch_);
-        clock_.set(now_ms);
+        session_.sound_library().on_free(
+            [](uint32_t handle, uint32_t) { page_sound_freed(handle); });
+        host.add_observer(&timeline_);
+        host.add_observer(&watch_);
         run("install switch lamp setup display");
-        model_.start(site);
+        session_.model().start(site);
     }
 
     ~LivePanel()
@@ -299,32 +290,31 @@ public:
         }
     }
 
-    // One script line, as a script would have it; throws ScriptError or Failure.
-    void run(const std::string& line)
-    {
-        const auto words = split_words(line);
-        run_command(commands_, parse_command(words), join_words(words));
-        trace_.flush();
-        trace_text_.str("");
-    }
+    // One script line; throws ScriptError or Failure.
+    void run(const std::string& line) { session_.run_line(line); }
 
-    Host& host() { return host_; }
-    ModelLink& model() { return model_; }
+    Host& host() { return session_.host(); }
+    ModelLink& model() { return session_.model(); }
     PanelWatch& watch() { return watch_; }
 
 private:
-    std::ostringstream trace_text_;
+    // Closes the trace file once the session is gone.
+    struct FileCloser {
+        std::FILE* file;
+        ~FileCloser()
+        {
+            if (file != nullptr) {
+                std::fclose(file);
+            }
+        }
+    };
+
     std::ostringstream messages_;
-    Trace trace_;
-    WallClock clock_;
-    SoundLibrary sounds_;
-    ScriptedImports imports_;
-    Host host_;
-    ModelLink model_;
+    std::FILE* trace_file_;
+    FileCloser closer_{trace_file_};
+    Session session_;
     PanelWatch watch_;
     TimelineLink timeline_;
-    MediaRecorder media_;
-    CommandContext commands_;
 };
 
 // One run of the script box: its session while it runs, and what it left.
@@ -381,7 +371,7 @@ EMSCRIPTEN_KEEPALIVE const char* page_message()
 // Takes the live panel off and puts a fresh one up: the module loaded anew, the four
 // gauges installed and the flight model at rest on the start with these settings.
 EMSCRIPTEN_KEEPALIVE int page_start(double headwind_kmh, double field_elevation_m,
-                                    double cable_length_m, double now_ms)
+                                    double cable_length_m)
 {
     live.reset();
     return guarded([&] {
@@ -389,7 +379,7 @@ EMSCRIPTEN_KEEPALIVE int page_start(double headwind_kmh, double field_elevation_
         site.headwind_kmh = headwind_kmh;
         site.field_elevation_m = field_elevation_m;
         site.cable_length_m = cable_length_m;
-        live = std::make_unique<LivePanel>(module_path, site, static_cast<int64_t>(now_ms));
+        live = std::make_unique<LivePanel>(module_path, site);
     });
 }
 

@@ -5,8 +5,9 @@ and the same messages.
 
     web_traces_test.py NATIVE_BENCH TOOLS_WEB WEB_BUILD SCRIPT_DIR...
 
-Each script runs in its folder with its file name and its "# bench:" arguments, as the
-trace tests run it. Where a message is the system's own words, the runner compares what
+The rows of a SCRIPT_DIR's script_errors.py run too, each written out as a script of
+its own. Each script runs in its folder with its file name and its "# bench:" arguments,
+as the trace tests run it. Where a message is the system's own words, the runner compares what
 the bench says up to them (MESSAGE_LEFT_OUT says which and why).
 """
 import concurrent.futures
@@ -15,9 +16,10 @@ import os
 import pathlib
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "windows"))
-from compare_traces import bench_arguments, run  # noqa: E402
+from compare_traces import bench_arguments, error_scripts, run  # noqa: E402
 
 # script name: (the part of standard error both benches write, why the rest differs)
 MESSAGE_LEFT_OUT = {
@@ -63,7 +65,15 @@ def main(argv):
     tools_web = str(pathlib.Path(argv[2]).resolve())
     env = dict(os.environ, TARNWICK_WEB_BUILD_DIR=str(pathlib.Path(argv[3]).resolve()),
                TARNWICK_WEB_NO_BUILD="1")
-    scripts = sorted(path.resolve() for folder in argv[4:] for path in pathlib.Path(folder).glob("*.tws"))
+    folders = [pathlib.Path(folder).resolve() for folder in argv[4:]]
+    with tempfile.TemporaryDirectory(prefix="tarnwick-errors-") as error_dir:
+        scripts = sorted(path for folder in folders for path in folder.glob("*.tws"))
+        scripts += [path.resolve() for folder in folders if (folder / "script_errors.py").exists()
+                    for path in error_scripts(folder, error_dir)]
+        return compare_all(scripts, native_bench, tools_web, env)
+
+
+def compare_all(scripts, native_bench, tools_web, env):
     if not scripts:
         print("no scripts found")
         return 1
