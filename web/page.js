@@ -6,6 +6,8 @@
 const CURSORS = { 1: "n-resize", 2: "s-resize", 5: "pointer" };
 const LIVE = 0;
 const SCRIPT = 1;
+const PICTURE = 1;  // page_draw's bits: the picture changed
+const TEXTS = 2;    // the texts changed
 const MAX_FRAME_MS = 250;
 
 const state = (window.tarnwickPage = {
@@ -189,13 +191,13 @@ class Page {
     requestAnimationFrame((t) => this.tick(t));
   }
 
-  // The live panel as the module left it: drawn again if it changed (or `force`), and
-  // its figures, key events and sounds taken in.
+  // The live panel as the module left it: drawn again where it changed (all of it with
+  // `force`), and its figures, key events and sounds taken in.
   update(force) {
-    const changed = this.api.draw(LIVE);
+    const changes = this.api.draw(LIVE);
     const view = JSON.parse(this.api.view(LIVE));
     this.follow(view);
-    if (this.showing === LIVE && (changed || force)) this.paint(LIVE, view);
+    if (this.showing === LIVE && (changes || force)) this.paint(LIVE, view, force ? PICTURE : changes);
   }
 
   follow(view) {
@@ -208,27 +210,48 @@ class Page {
     state.speed = view.speed;
     const lcd = view.texts.find((t) => view.gauges[t.gauge].name === "setup");
     state.lcd = lcd ? lcd.text : null;
+    // The chart keeps a row every 100 ms, and every change of the lamp.
     const rows = this.chart.rows;
-    if (rows.length === 0 || view.time !== rows[rows.length - 1].time) {
+    const last = rows[rows.length - 1];
+    if (!last || view.time < last.time || view.time - last.time >= 100 || view.lamp !== last.lamp) {
       this.chart.add({ time: view.time, height: view.height, speed: view.speed, lamp: view.lamp });
     }
-    $("status").textContent = Number.isFinite(view.height)
+    const status = Number.isFinite(view.height)
       ? `height ${Math.round(view.height)} m, speed ${Math.round(view.speed)} km/h${this.paused ? " (paused)" : ""}`
       : "";
+    // Written only when it reads differently: each change costs the browser a layout.
+    if (status !== this.status) {
+      this.status = status;
+      $("status").textContent = status;
+    }
   }
 
-  paint(which, view) {
+  // The picture where it changed, and the texts that changed over it: a text box is
+  // first given back the picture's pixels under it.
+  paint(which, view, changes) {
     const width = this.api.width(which);
     const height = this.api.height(which);
     if (width <= 0 || height <= 0) return;
-    if (this.canvas.width !== width || this.canvas.height !== height) {
-      this.canvas.width = width;
-      this.canvas.height = height;
+    if (changes & PICTURE || !this.picture) {
+      if (this.canvas.width !== width || this.canvas.height !== height) {
+        this.canvas.width = width;
+        this.canvas.height = height;
+      }
+      const at = this.api.pixels(which);
+      this.picture = new ImageData(new Uint8ClampedArray(this.host.HEAPU8.slice(at, at + width * height * 4)),
+                                   width, height);
+      this.context.putImageData(this.picture, 0, 0);
+      this.texts = [];
     }
-    const at = this.api.pixels(which);
-    const pixels = new Uint8ClampedArray(this.host.HEAPU8.buffer, at, width * height * 4);
-    this.context.putImageData(new ImageData(pixels, width, height), 0, 0);
-    drawTexts(this.context, view.texts);
+    const changed = view.texts.filter((text, i) => {
+      const before = this.texts[i];
+      return !before || before.text !== text.text || before.x !== text.x || before.y !== text.y;
+    });
+    for (const text of changed) {
+      this.context.putImageData(this.picture, 0, 0, text.x, text.y, text.width, text.height);
+    }
+    drawTexts(this.context, changed);
+    this.texts = view.texts;
   }
 
   point(event) {
@@ -333,7 +356,7 @@ class Page {
     this.api.draw(SCRIPT);
     const view = JSON.parse(this.api.view(SCRIPT));
     state.script.texts = view.texts;
-    this.paint(SCRIPT, view);
+    this.paint(SCRIPT, view, PICTURE | TEXTS);
   }
 
   bindScriptBox() {

@@ -124,11 +124,14 @@ class LaunchChart {
     };
     line("height", maxHeight, "#6cf");
     line("speed", maxSpeed, "#fc6");
-    for (let i = 0; i < this.rows.length; i++) {
-      const row = this.rows[i];
-      const next = i + 1 < this.rows.length ? this.rows[i + 1].time : row.time + 20;
-      context.fillStyle = LAMP_COLOURS[row.lamp] || "#222";
-      context.fillRect(xOf(row.time), height - band, Math.max(1, xOf(next) - xOf(row.time)), band);
+    // The lamp band: one rectangle per run of one state.
+    for (let i = 0; i < this.rows.length;) {
+      let j = i + 1;
+      while (j < this.rows.length && this.rows[j].lamp === this.rows[i].lamp) j++;
+      const until = j < this.rows.length ? this.rows[j].time : this.rows[j - 1].time + 100;
+      context.fillStyle = LAMP_COLOURS[this.rows[i].lamp] || "#222";
+      context.fillRect(xOf(this.rows[i].time), height - band, Math.max(1, xOf(until) - xOf(this.rows[i].time)), band);
+      i = j;
     }
   }
 }

@@ -89,36 +89,41 @@ void append_json_number(std::string& out, double value)
 // and the texts with their boxes, colours and flags for the page to draw.
 class PanelPicture {
 public:
-    // Draws the panel again if it changed; whether it did.
-    bool update(const Host& host)
+    // What an update found changed.
+    enum Change { picture_changed = 1, texts_changed = 2 };
+
+    // Draws the panel again where it changed: its picture (the renderer draws no texts,
+    // so a change of text alone leaves it as it is) and its texts. The Change bits.
+    int update(const Host& host)
     {
         auto pictures = host.pictures();
-        if (drawn_ && pictures == pictures_ && host.resource_handle() == handle_) {
-            return false;
+        std::vector<GaugePicture> shapes = pictures;
+        for (GaugePicture& shape : shapes) {
+            shape.texts.clear();
         }
-        handle_ = host.resource_handle();
-        renderer_ = std::make_unique<PanelRenderer>(
-            [handle = handle_](uint32_t id) {
-                return tarnwick::find_module_resource(handle, id, "#2");
-            },
-            nullptr);
-        const Image& image = renderer_->render(pictures);
-        rgba_.resize(static_cast<std::size_t>(image.width()) * image.height() * 4);
-        const std::vector<uint8_t>& rgb = image.bytes();
-        for (std::size_t in = 0, out = 0; in < rgb.size(); in += 3, out += 4) {
-            rgba_[out] = rgb[in];
-            rgba_[out + 1] = rgb[in + 1];
-            rgba_[out + 2] = rgb[in + 2];
-            rgba_[out + 3] = 255;
+        int changes = 0;
+        if (!renderer_ || host.resource_handle() != handle_) {
+            handle_ = host.resource_handle();
+            renderer_ = std::make_unique<PanelRenderer>(
+                [handle = handle_](uint32_t id) {
+                    return tarnwick::find_module_resource(handle, id, "#2");
+                },
+                nullptr);
+            shapes_.clear();
+            changes = picture_changed | texts_changed;
         }
-        width_ = image.width();
-        height_ = image.height();
-        pictures_ = std::move(pictures);
-        placements_ = renderer_->placements();
-        json_.clear();
-        append_places(json_);
-        drawn_ = true;
-        return true;
+        if (changes != 0 || shapes != shapes_) {
+            draw(shapes);
+            changes |= picture_changed;
+        }
+        if (changes != 0 || pictures != pictures_) {
+            pictures_ = std::move(pictures);
+            shapes_ = std::move(shapes);
+            json_.clear();
+            append_places(json_);
+            changes |= texts_changed;
+        }
+        return changes;
     }
 
     // The gauges' places and texts as JSON, as the last update found them (the session
@@ -149,6 +154,22 @@ public:
     }
 
 private:
+    void draw(const std::vector<GaugePicture>& shapes)
+    {
+        const Image& image = renderer_->render(shapes);
+        rgba_.resize(static_cast<std::size_t>(image.width()) * image.height() * 4);
+        const std::vector<uint8_t>& rgb = image.bytes();
+        for (std::size_t in = 0, out = 0; in < rgb.size(); in += 3, out += 4) {
+            rgba_[out] = rgb[in];
+            rgba_[out + 1] = rgb[in + 1];
+            rgba_[out + 2] = rgb[in + 2];
+            rgba_[out + 3] = 255;
+        }
+        width_ = image.width();
+        height_ = image.height();
+        placements_ = renderer_->placements();
+    }
+
     void append_places(std::string& out) const
     {
         out += "\"gauges\":[";
@@ -190,10 +211,10 @@ private:
 
     std::unique_ptr<PanelRenderer> renderer_;
     std::vector<GaugePicture> pictures_;
+    std::vector<GaugePicture> shapes_;  // the pictures without their texts
     std::vector<PanelRenderer::Placement> placements_;
     std::string json_ = "\"gauges\":[],\"texts\":[]";
     uintptr_t handle_ = 0;
-    bool drawn_ = false;
     std::vector<uint8_t> rgba_;
     int32_t width_ = 0;
     int32_t height_ = 0;
@@ -437,14 +458,15 @@ EMSCRIPTEN_KEEPALIVE int page_cursor(int32_t x, int32_t y)
     return area != nullptr && area->mouse_function != nullptr ? area->cursor : CURSOR_NONE;
 }
 
-// Draws the live panel (0) or where the last script left it (1) if it changed; whether it
-// did. The picture is then at page_pixels, page_width by page_height, RGBA.
+// Draws the live panel (0) where it changed: PanelPicture's Change bits, the picture
+// then at page_pixels, page_width by page_height, RGBA. Where the last script left the
+// panel (1) was drawn when it ended: both bits while there is one.
 EMSCRIPTEN_KEEPALIVE int page_draw(int which)
 {
     if (which == 0) {
         return live ? live_picture.update(live->host()) : 0;
     }
-    return script_run ? 1 : 0;
+    return script_run ? PanelPicture::picture_changed | PanelPicture::texts_changed : 0;
 }
 EMSCRIPTEN_KEEPALIVE const uint8_t* page_pixels(int which)
 {
