@@ -13,8 +13,8 @@
 - the canvas showing where a script ended equals the native bench's snapshot of the
   same point, pixel for pixel outside the text boxes; the canvas is kept as
   page-screenshot.png in the artifact folder;
-- a site without its module, with a corrupt one, or opened from a file shows a plain
-  message saying so.
+- a site without its module, with a corrupt one, or opened from a file, and a browser
+  without WebAssembly or without Web Audio, show a plain message saying so.
 
 usage: page_test.py NATIVE_BENCH SITE ARTIFACT_DIR
 """
@@ -267,6 +267,21 @@ class PageTest(unittest.TestCase):
                 message = self.driver.find_element(By.ID, "message")
                 self.assertTrue(message.is_displayed())
                 self.assertIn(words, message.text)
+        # A browser without WebAssembly, and one without Web Audio, where the panel still
+        # flies without its sounds.
+        for missing, words, flies in (("WebAssembly", "cannot run WebAssembly", False),
+                                      ("AudioContext", "no Web Audio", True)):
+            with self.subTest(missing=missing):
+                added = self.driver.execute_cdp_cmd(
+                    "Page.addScriptToEvaluateOnNewDocument", {"source": f"delete window.{missing};"})
+                try:
+                    self.driver.get(self.url)
+                    self.assertTrue(self.wait_for("return tarnwickPage.error !== null"), missing)
+                    self.assertIn(words, self.driver.find_element(By.ID, "message").text)
+                    self.assertEqual(bool(self.wait_for("return tarnwickPage.frames > 10")), flies)
+                finally:
+                    self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                                {"identifier": added["identifier"]})
 
 
 if __name__ == "__main__":
