@@ -85,7 +85,7 @@ void add_run_options(CLI::App& run, Arguments& arguments)
     SessionOptions& session = arguments.session;
     MediaOptions& media = session.media;
     const auto no_media = built_with_media(
-        "this bench was built without pictures and sound (TARNWICK_BENCH_MEDIA off)");
+        std::string("this bench was built without pictures and sound (") + media_left_out + ")");
     // Given twice, an option takes its last value.
     run.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     run.add_option("SCRIPT", arguments.script, "the script; - reads standard input")
@@ -119,8 +119,8 @@ void add_run_options(CLI::App& run, Arguments& arguments)
         ->check(writes(".wav", "a WAV sound file"));
     run.add_option("--timeline", session.timeline_png, "the launch over time, drawn by gnuplot")
         ->type_name("FILE.png")
-        ->check(
-            built_with_media("this bench was built without pictures (TARNWICK_BENCH_MEDIA off)"))
+        ->check(built_with_media(std::string("this bench was built without pictures (") +
+                                 media_left_out + ")"))
         ->check(writes(".png", "a PNG picture"));
     run.add_option("--timeline-csv", session.timeline_csv, "the launch over time as CSV")
         ->type_name("FILE.csv")
@@ -179,7 +179,7 @@ std::string help_text(const CLI::App& run)
            "\nExample:\n"
            "  tarnwick-bench run examples/demo.tws --timeline-csv launch.csv > launch.trace\n"
            "\nThe manual, with every command, trace line and gauge mouse area: " +
-           manual + "\n";
+           manual + "\n" + (run.get_footer().empty() ? "" : "\n" + run.get_footer() + "\n");
 }
 
 // The options that only change another one, refused alone: they would do nothing.
@@ -253,6 +253,12 @@ std::optional<Arguments> parse_arguments(int argc, char** argv)
     app.add_flag("--version", version, "the version and the commit it was built from");
     CLI::App* run = app.add_subcommand("run", "run SCRIPT against the module");
     run->allow_extras();
+    if (!media_built) {
+        run->footer(std::string("This bench draws no pictures and writes no sound track (") +
+                    media_left_out +
+                    "): --animate, --sound-track and --timeline are refused, and "
+                    "snapshot only traces.");
+    }
     add_run_options(*run, arguments);
     try {
         app.parse(argc, argv);

@@ -62,6 +62,9 @@ void Session::check_outputs(const std::string& script_name)
 int Session::run(std::istream& script, const std::string& script_name, std::ostream& errors)
 {
     LineReader reader(script);
+    // Warnings name the script's line while it runs; the lines run one at a time
+    // (run_line) keep the plain ones.
+    const auto plain_warn = commands_.warn;
     commands_.warn = [&](const std::string& text) {
         errors << script_name << ':' << reader.line_number() << ": warning: " << text << '\n';
     };
@@ -78,19 +81,25 @@ int Session::run(std::istream& script, const std::string& script_name, std::ostr
         report(errors, failure.what());
         status = exit_failure;
     }
+    commands_.warn = plain_warn;
     return finish(status, errors);
 }
 
 void Session::run_lines(LineReader& reader)
 {
     while (const auto line = reader.next()) {
-        const auto words = split_words(*line);
-        if (!words.empty()) {
-            run_command(commands_, parse_command(words), join_words(words));
-        }
+        run_line(*line);
         if (!trace_.flush()) {
             return;
         }
+    }
+}
+
+void Session::run_line(std::string_view line)
+{
+    const auto words = split_words(line);
+    if (!words.empty()) {
+        run_command(commands_, parse_command(words), join_words(words));
     }
 }
 

@@ -47,6 +47,16 @@ public:
     // then reported nothing, and its status is 1.
     bool reader_gone() const { return trace_.reader_gone(); }
 
+    // One line of a script, run as `run` runs each (the page's live panel is driven so,
+    // a line at a time); throws ScriptError, or a Failure that stops the session.
+    void run_line(std::string_view line);
+
+    // The panel as the run left it (the module stays loaded while the session lives).
+    const Host& host() const { return host_; }
+    Host& host() { return host_; }
+    ModelLink& model() { return model_; }
+    SoundLibrary& sound_library() { return sounds_; }
+
 private:
     // Throws Failure for outputs that cannot be written (a folder, one file named twice,
     // an input of the run).
