@@ -256,6 +256,16 @@ void plot(std::ostringstream& gp, const std::vector<std::string>& clauses, const
     gp << '\n';
 }
 
+// An axis's range: from 0 up to its largest value when that is above 0, from its
+// smallest value up to 1 when none is, and 0 to 1 without values.
+const char* axis_range(bool any_values, double largest)
+{
+    if (!any_values) {
+        return "[0:1]";
+    }
+    return largest > 0.0 ? "[0:*]" : "[*:1]";
+}
+
 std::string seconds_text(int64_t ms)
 {
     std::string text;
@@ -297,10 +307,10 @@ void TimelinePlot::plot_flight(std::ostringstream& gp) const
        << "set tmargin at screen 0.93\nset bmargin at screen 0.50\n"
        << "set ylabel 'height above the start (m)'\nset y2label 'speed (km/h)'\n"
        << "set ytics nomirror\nset y2tics\n"
-       // From 0 up when something rose above it; otherwise (a launch aborted on the
-       // ground, a field below the start) up to 1, so the axis never spans nothing.
-       << (max_height_ > 0.0 ? "set yrange [0:*]\n" : "set yrange [*:1]\n")
-       << (max_speed_ > 0.0 ? "set y2range [0:*]\n" : "set y2range [*:1]\n")
+       // From 0 up when something rose above it; up to 1 when nothing did (a launch
+       // aborted on the ground), so that an axis never spans nothing.
+       << "set yrange " << axis_range(any_height_, max_height_) << '\n'
+       << "set y2range " << axis_range(any_speed_ || any_ref_speed_, max_speed_) << '\n'
        << "set key top left box opaque\n";
     std::vector<std::string> flight;
     if (any_height_) {
