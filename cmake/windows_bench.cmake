@@ -1,27 +1,8 @@
-# The Windows bench: the bench's own sources with the Windows platform layer, and the
-# bench's FSSound.dll beside it, which the module's imports reach. Included by the
-# top-level build on WIN32 (the 64-bit Windows leg run under wine).
-# The sources of bench/CMakeLists.txt's tarnwick_bench_core, less its POSIX platform layer.
-set(bench_sources)
-foreach(name IN ITEMS core/commands core/host core/module_records core/loader core/output_place core/script core/script_file
-                      core/session core/sound_library core/trace core/wall_clock core/wave model/flight_model
-                      model/flight_link model/timeline model/timeline_files model/timeline_plot_none
-                      media/media_recorder_none)
-  list(APPEND bench_sources ${PROJECT_SOURCE_DIR}/bench/${name}.cpp)
-endforeach()
+# What the Windows bench adds to bench/CMakeLists.txt, which builds its rooms from the
+# same lists as the native bench's: CLI11 from the build machine, a self-contained
+# program, and the bench's FSSound.dll beside it, which the module's imports reach.
+# Included by bench/CMakeLists.txt on WIN32 (the Windows legs run under wine).
 
-add_executable(tarnwick-bench
-  ${bench_sources}
-  ${PROJECT_SOURCE_DIR}/bench/core/main.cpp
-  ${PROJECT_SOURCE_DIR}/bench/os/dynamic_module_win32.cpp
-  ${PROJECT_SOURCE_DIR}/bench/os/module_resources_win32.cpp
-  ${PROJECT_SOURCE_DIR}/bench/os/output_file.cpp
-  ${PROJECT_SOURCE_DIR}/bench/os/output_file_win32.cpp
-  ${PROJECT_SOURCE_DIR}/bench/os/standard_streams_win32.cpp
-  ${PROJECT_SOURCE_DIR}/bench/os/time_zone_win32.cpp
-  ${PROJECT_SOURCE_DIR}/bench/os/module_preparation_win32.cpp
-  ${PROJECT_SOURCE_DIR}/bench/os/module_imports_win32.cpp)
-target_link_libraries(tarnwick-bench PRIVATE tarnwick_settings)
 # CLI11 is header-only and the same for every target, so the build machine's copy
 # (Debian's libcli11-dev) serves. Only its own folder goes on the include path: the rest
 # of /usr/include would shadow the cross compiler's C library headers.
@@ -34,8 +15,7 @@ file(CREATE_LINK ${TARNWICK_CLI11_INCLUDE}/CLI ${PROJECT_BINARY_DIR}/cli11/CLI S
 target_include_directories(tarnwick-bench SYSTEM PRIVATE ${PROJECT_BINARY_DIR}/cli11)
 # A console program that needs no DLL of the compiler's.
 target_link_options(tarnwick-bench PRIVATE -static -static-libgcc -static-libstdc++)
-set_target_properties(tarnwick-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
-add_dependencies(tarnwick-bench tarnwick fssound_bench)
+add_dependencies(tarnwick-bench fssound_bench)
 
 add_library(fssound_bench SHARED ${PROJECT_SOURCE_DIR}/bench/os/fssound_bench_win32.cpp)
 target_link_libraries(fssound_bench PRIVATE tarnwick_settings)

@@ -1,5 +1,5 @@
 # The module as a Windows DLL: file name, resources, the sound library's import library
-# and a self-contained link. Included by the top-level build on WIN32, after module/.
+# and a self-contained link. Included by the top-level build on WIN32, after the module's rooms.
 enable_language(RC)
 
 set_target_properties(tarnwick PROPERTIES SUFFIX ".gau")
@@ -51,13 +51,10 @@ target_link_options(tarnwick PRIVATE
   LINKER:--major-os-version,5,--minor-os-version,1
   $<$<NOT:$<CONFIG:Debug>>:-s>)
 target_link_libraries(tarnwick PRIVATE kernel32 gcc)
-target_compile_options(tarnwick PRIVATE -ffunction-sections -fdata-sections)
+target_compile_options(tarnwick_module_code INTERFACE -ffunction-sections -fdata-sections)
 # 32-bit Windows unwinds by its own exception records, never by these tables, and the
 # module throws nothing; 64-bit Windows needs its unwind tables to walk the host's stack.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  target_compile_options(tarnwick PRIVATE -fno-asynchronous-unwind-tables)
+  target_compile_options(tarnwick_module_code INTERFACE -fno-asynchronous-unwind-tables)
 endif()
 set_property(TARGET tarnwick APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/module_exports.def)
-
-# The module's own object files, for the check that its code does no x87 arithmetic.
-file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/tarnwick_objects.txt CONTENT "$<TARGET_OBJECTS:tarnwick>\n")

@@ -77,27 +77,15 @@ double FSAPI telemetry_text_callback_8(ELEMENT_STRING* element)
 // Line n stands at y 12 + 20 (n - 1), 120 x 20, black on white, nine characters at most.
 constexpr ELEMENT_STRING telemetry_line(int n, STRING_UPDATE_CALLBACK callback)
 {
-    return ELEMENT_STRING{
-        .header =
-            {
-                .element_type = ELEMENT_TYPE_STRING,
-                .resource_id = -1,
-                .position = {5, 12 + 20 * (n - 1)},
-                .gauge_header = &display_gauge,
-                .image_flags = IMAGE_USE_ERASE,
-            },
-        .source_var = {ELEMENT_SOURCE_VAR},
-        .img_size = {120, 20},
-        .fg_color = 0x00000000,
-        .bg_color = 0x00FFFFFF,
-        .hilite_color = 0x00000000,
-        .font_name = "Quartz",
-        .font_weight = FW_NORMAL,
-        .font_charset = DEFAULT_CHARSET,
-        .draw_text_flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE,
-        .max_string_length = 9,
-        .update_cb = callback,
-    };
+    return string_element(&display_gauge,
+                          {
+                              .position = {5, 12 + 20 * (n - 1)},
+                              .size = {120, 20},
+                              .fg_color = 0x00000000,
+                              .bg_color = 0x00FFFFFF,
+                              .max_string_length = 9,
+                          },
+                          callback);
 }
 
 constinit ELEMENT_STRING telemetry_lines[8] = {

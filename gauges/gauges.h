@@ -4,6 +4,8 @@
 
 #include "module/host_interface.h"
 
+extern "C" GAUGESLINKAGE Linkage;
+
 extern GAUGEHDR switch_gauge;
 extern GAUGEHDR lamp_gauge;
 extern GAUGEHDR setup_gauge;
@@ -52,6 +54,43 @@ constexpr ELEMENT_STATIC_IMAGE gauge_background(int32_t resource_id, GAUGEHDR* g
                 .next_element = next,
                 .image_flags = IMAGE_USE_TRANSPARENCY,
             },
+    };
+}
+
+// What sets one text of the module apart; the rest is the same for every text.
+struct string_box {
+    PIXPOINT position;
+    PIXPOINT size;
+    COLORREF fg_color;  // the text, and its highlight
+    COLORREF bg_color;
+    uint16_t max_string_length;
+};
+
+// A text of the gauge: one line centred in its box, erased before each draw, in the
+// seven-segment font the records name.
+constexpr ELEMENT_STRING string_element(GAUGEHDR* gauge, string_box box,
+                                        STRING_UPDATE_CALLBACK callback)
+{
+    return ELEMENT_STRING{
+        .header =
+            {
+                .element_type = ELEMENT_TYPE_STRING,
+                .resource_id = -1,
+                .position = box.position,
+                .gauge_header = gauge,
+                .image_flags = IMAGE_USE_ERASE,
+            },
+        .source_var = {ELEMENT_SOURCE_VAR},
+        .img_size = box.size,
+        .fg_color = box.fg_color,
+        .bg_color = box.bg_color,
+        .hilite_color = box.fg_color,
+        .font_name = "Quartz",
+        .font_weight = FW_NORMAL,
+        .font_charset = DEFAULT_CHARSET,
+        .draw_text_flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+        .max_string_length = box.max_string_length,
+        .update_cb = callback,
     };
 }
 

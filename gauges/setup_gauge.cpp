@@ -40,27 +40,15 @@ uint32_t FSAPI height_down(PIXPOINT*, uint32_t mouse_flags)
 
 }  // namespace
 
-constinit ELEMENT_STRING height_text = {
-    .header =
-        {
-            .element_type = ELEMENT_TYPE_STRING,
-            .resource_id = -1,
-            .position = {18, 21},
-            .gauge_header = &setup_gauge,
-            .image_flags = IMAGE_USE_ERASE,
-        },
-    .source_var = {ELEMENT_SOURCE_VAR},
-    .img_size = {370, 150},
-    .fg_color = 0x00404040,
-    .bg_color = 0x00BDBDBD,
-    .hilite_color = 0x00404040,
-    .font_name = "Quartz",
-    .font_weight = FW_NORMAL,
-    .font_charset = DEFAULT_CHARSET,
-    .draw_text_flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE,
-    .max_string_length = 4,
-    .update_cb = height_text_callback,
-};
+constinit ELEMENT_STRING height_text = string_element(&setup_gauge,
+                                                      {
+                                                          .position = {18, 21},
+                                                          .size = {370, 150},
+                                                          .fg_color = 0x00404040,
+                                                          .bg_color = 0x00BDBDBD,
+                                                          .max_string_length = 4,
+                                                      },
+                                                      height_text_callback);
 
 ELEMENT_HEADER* setup_background_next[] = {&height_text.header, nullptr};
 

@@ -8,6 +8,7 @@
 #include "launch/sounds.h"
 #include "module/host_services.h"
 #include "module/host_vars.h"
+#include "module/key_events.h"
 #include "module/number_text.h"
 
 namespace {
@@ -59,16 +60,17 @@ constexpr uint32_t RELEASE_TAIL_SECONDS = 15;
 
 // The key event sequences, each sent whole with value 0.
 constexpr uint32_t START_BURST[] = {
-    KEY_EVENT_65694, KEY_EVENT_65706, KEY_EVENT_65695, KEY_EVENT_66276,
-    KEY_EVENT_66277, KEY_EVENT_65696, KEY_EVENT_66278, KEY_EVENT_66279,
-    KEY_EVENT_66065, KEY_EVENT_66224, KEY_EVENT_65596,
+    KEY_ELEVATOR_SET,       KEY_ELEVATOR_TRIM_SET, KEY_AILERON_SET,      KEY_AILERON_TRIM_LEFT,
+    KEY_AILERON_TRIM_RIGHT, KEY_RUDDER_SET,        KEY_RUDDER_TRIM_LEFT, KEY_RUDDER_TRIM_RIGHT,
+    KEY_SPOILERS_OFF,       KEY_ENGINE_AUTO_START, KEY_THROTTLE_FULL,
 };
 constexpr uint32_t ABORT_BURST[] = {
-    KEY_EVENT_66531, KEY_EVENT_65778, KEY_EVENT_65604, KEY_EVENT_66224,
-    KEY_EVENT_65596, KEY_EVENT_66065, KEY_EVENT_65778, KEY_EVENT_65604,
+    KEY_ENGINE_AUTO_SHUTDOWN, KEY_MIXTURE_LEAN, KEY_THROTTLE_CUT, KEY_ENGINE_AUTO_START,
+    KEY_THROTTLE_FULL,        KEY_SPOILERS_OFF, KEY_MIXTURE_LEAN, KEY_THROTTLE_CUT,
 };
-constexpr uint32_t RELEASE_BURST[] = {KEY_EVENT_66531, KEY_EVENT_65777, KEY_EVENT_65602};
-constexpr uint32_t END_PAIR[] = {KEY_EVENT_65778, KEY_EVENT_65604};
+constexpr uint32_t RELEASE_BURST[] = {KEY_ENGINE_AUTO_SHUTDOWN, KEY_MIXTURE_DECR,
+                                      KEY_THROTTLE_DECR};
+constexpr uint32_t END_PAIR[] = {KEY_MIXTURE_LEAN, KEY_THROTTLE_CUT};
 
 template <size_t N>
 void send_sequence(const uint32_t (&events)[N])
@@ -110,7 +112,7 @@ void blink(void)
 void send_latched_event(void)
 {
     if (state.lamp_latch && state.lamp_state == lamp_colour::green) {
-        send_event(KEY_EVENT_65907);
+        send_event(KEY_PANEL_2);
         state.lamp_latch = false;
     }
 }
@@ -184,13 +186,13 @@ void pull_phase_work(void)
 void release_events(void)
 {
     const double p = read_var(token65_var) * RELEASE_EVENT_FACTOR;
-    send_event(KEY_EVENT_65694, to_int32(p));
+    send_event(KEY_ELEVATOR_SET, to_int32(p));
 
     // Only in the release tail: during a release not yet reported done,
     // release_start_second still holds the previous launch's value.
     if (!state.launch_active &&
         state.launch_seconds == state.release_start_second + RELEASE_TAIL_SECONDS) {
-        send_event(KEY_EVENT_65694, to_int32(static_cast<double>(static_cast<float>(p))));
+        send_event(KEY_ELEVATOR_SET, to_int32(static_cast<double>(static_cast<float>(p))));
         state.switch_position = lever_position::down;
         state.lamp_state = lamp_colour::off;
         state.release_active = false;
@@ -245,7 +247,7 @@ uint32_t FSAPI start_launch(PIXPOINT*, uint32_t mouse_flags)
     const double ground_altitude = read_var(ground_altitude_var) / GROUND_ALTITUDE_SCALE;
     state.ground_altitude_m = static_cast<float>(ground_altitude);
     if (ground_altitude > 0.0)
-        send_event(KEY_EVENT_65694,
+        send_event(KEY_ELEVATOR_SET,
                    to_int32(static_cast<double>(state.ground_altitude_m) * GROUND_EVENT_FACTOR));
 
     state.launch_seconds = 0;
@@ -297,7 +299,7 @@ void toggle_lamp_latch(void)
     if (state.lamp_state != lamp_colour::green)
         return;
     state.lamp_latch = !state.lamp_latch;
-    send_event(KEY_EVENT_65907);
+    send_event(KEY_PANEL_2);
 }
 
 void send_end_pair(void)

@@ -5,7 +5,6 @@
 #include "module/host_interface.h"
 
 extern "C" GAUGESIMPORT ImportTable;
-extern "C" GAUGESLINKAGE Linkage;
 
 inline PANELS* panel_services()
 {

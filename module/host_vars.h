@@ -1,4 +1,4 @@
-// The module's vocabulary towards the aircraft: host variable records and key event ids.
+// The module's host variable records; its key events are in module/key_events.h.
 #pragma once
 
 #include "module/host_interface.h"
@@ -19,24 +19,3 @@ extern MODULE_VAR token782_var;         // 782
 extern MODULE_VAR token128_stop_var;    // 128
 extern MODULE_VAR token130_stop_var;    // 130
 extern MODULE_VAR start_gate_var;       // 60
-
-// Key events; their meaning inside the host is the host's.
-enum : uint32_t {
-    KEY_EVENT_65596 = 65596,
-    KEY_EVENT_65602 = 65602,
-    KEY_EVENT_65604 = 65604,
-    KEY_EVENT_65694 = 65694,
-    KEY_EVENT_65695 = 65695,
-    KEY_EVENT_65696 = 65696,
-    KEY_EVENT_65706 = 65706,
-    KEY_EVENT_65777 = 65777,
-    KEY_EVENT_65778 = 65778,
-    KEY_EVENT_65907 = 65907,
-    KEY_EVENT_66065 = 66065,
-    KEY_EVENT_66224 = 66224,
-    KEY_EVENT_66276 = 66276,
-    KEY_EVENT_66277 = 66277,
-    KEY_EVENT_66278 = 66278,
-    KEY_EVENT_66279 = 66279,
-    KEY_EVENT_66531 = 66531,
-};

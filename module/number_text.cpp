@@ -86,6 +86,25 @@ void pad_front(char* text, char* body_start, bool negative, bool zero_pad)
     }
 }
 
+// "inf", "-inf" or "nan" (whatever its sign), right-aligned in min_width, never zero-padded.
+void format_not_finite(char* text, size_t length, size_t min_width, uint64_t bits)
+{
+    const bool nan = (bits & FRACTION_MASK) != 0;
+    const bool minus = (bits >> 63) != 0 && !nan;
+    const size_t body = 3 + (minus ? 1 : 0);
+    const size_t field = min_width > body ? min_width : body;
+    if (field > length) {
+        fill_overflow(text, length, minus);
+        return;
+    }
+    char* p = text + field;
+    *p = '\0';
+    *--p = nan ? 'n' : 'f';
+    *--p = nan ? 'a' : 'n';
+    *--p = nan ? 'n' : 'i';
+    pad_front(text, p, minus, false);
+}
+
 }  // namespace
 
 // The text is written in place from its right end, so nothing is built twice.
@@ -104,20 +123,7 @@ void format_fixed(char* text, size_t capacity, double value, int width, int deci
     const bool negative = (bits >> 63) != 0;
 
     if (biased == EXPONENT_MASK) {
-        const bool nan = (bits & FRACTION_MASK) != 0;
-        const bool minus = negative && !nan;
-        const size_t body = 3 + (minus ? 1 : 0);
-        const size_t field = min_width > body ? min_width : body;
-        if (field > length) {
-            fill_overflow(text, length, minus);
-            return;
-        }
-        char* p = text + field;
-        *p = '\0';
-        *--p = nan ? 'n' : 'f';
-        *--p = nan ? 'a' : 'n';
-        *--p = nan ? 'n' : 'i';
-        pad_front(text, p, minus, false);
+        format_not_finite(text, length, min_width, bits);
         return;
     }
     if (biased >= FIRST_UNFIT_EXPONENT) {

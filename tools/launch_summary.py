@@ -12,7 +12,9 @@
 import csv
 import sys
 
-START, RELEASE = 65596, 66531
+# The trace prints key events by number: these are KEY_THROTTLE_FULL, the end of the
+# start burst, and KEY_ENGINE_AUTO_SHUTDOWN, the start of the release burst.
+KEY_THROTTLE_FULL, KEY_ENGINE_AUTO_SHUTDOWN = 65596, 66531
 
 
 def read_rows(path):
@@ -29,11 +31,11 @@ def read_rows(path):
 
 def launch(rows):
     """The frames of the start burst, the first release burst and the lever's drop."""
-    start = next((i for i, r in enumerate(rows) if START in r["ids"] and RELEASE not in r["ids"]), None)
+    start = next((i for i, r in enumerate(rows) if KEY_THROTTLE_FULL in r["ids"] and KEY_ENGINE_AUTO_SHUTDOWN not in r["ids"]), None)
     if start is None:
         return None, None, None
     release = next((i for i in range(start, len(rows))
-                    if RELEASE in rows[i]["ids"] and START not in rows[i]["ids"]), None)
+                    if KEY_ENGINE_AUTO_SHUTDOWN in rows[i]["ids"] and KEY_THROTTLE_FULL not in rows[i]["ids"]), None)
     if release is None:
         return start, None, None
     drop = next((i for i in range(release, len(rows)) if rows[i]["lever"] == 0), None)

@@ -1,15 +1,16 @@
-// How the bench fails, and how it speaks on standard error.
+// How the bench fails.
 //
 // What stops a run is thrown: a Failure (exit status 1) or a ScriptError (exit status 2),
 // and caught in one place, main (Session::run while a script runs), which reports it and
 // gives the exit status. The operating-system layer and the file writers return false
 // with the reason instead, and their caller, who knows what was being done, throws or
-// reports it. Every line the bench writes on standard error goes through `report`.
+// reports it. Every line the bench writes on standard error goes through `report`
+// (bench/os/report.h).
 #pragma once
 
-#include <ostream>
 #include <stdexcept>
-#include <string_view>
+
+#include "bench/os/report.h"
 
 namespace tarnwick::bench {
 
@@ -26,11 +27,5 @@ class ScriptError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// One message line on `out`: "tarnwick-bench: TEXT".
-inline void report(std::ostream& out, std::string_view text)
-{
-    out << "tarnwick-bench: " << text << '\n';
-}
 
 }  // namespace tarnwick::bench

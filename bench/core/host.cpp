@@ -146,41 +146,6 @@ void add_tree(ELEMENT_HEADER* const* list, std::vector<ELEMENT_HEADER*>& out,
     }
 }
 
-Host& host_of(void* context)
-{
-    return *static_cast<Host*>(context);
-}
-
-module_imports host_imports(Host* host)
-{
-    return module_imports{
-        .context = host,
-        .utc_now =
-            [](void* context, int64_t* seconds, int64_t* nanoseconds) {
-                const auto now = host_of(context).wall_clock().reading();
-                *seconds = now.seconds;
-                *nanoseconds = now.nanoseconds;
-                return true;
-            },
-        .sound_load =
-            [](void* context, uint32_t* handle, uint32_t resource_id, uintptr_t module_handle) {
-                return host_of(context).sound_library().load(handle, resource_id, module_handle);
-            },
-        .sound_play =
-            [](void* context, uint32_t handle, int32_t flags) {
-                return host_of(context).sound_library().play(handle, flags);
-            },
-        .sound_set_volume =
-            [](void* context, uint32_t handle, int32_t volume) {
-                return host_of(context).sound_library().set_volume(handle, volume);
-            },
-        .sound_free =
-            [](void* context, uint32_t* handle) {
-                return host_of(context).sound_library().free(handle);
-            },
-    };
-}
-
 }  // namespace
 
 std::vector<ELEMENT_HEADER*> element_tree(const GAUGEHDR* header)
@@ -198,17 +163,28 @@ Host::Host(Trace& trace, WallClock& clock, SoundLibrary& sounds, bool trace_serv
       clock_(clock),
       sounds_(sounds),
       trace_services_(trace_services),
-      imports_(host_imports(this)),
-      previous_imports_(register_module_imports(&imports_)),
       previous_(current_host)
 {
     current_host = this;
+    sounds_.on_play([this](uint32_t handle, uint32_t resource_id, int32_t volume) {
+        for (HostObserver* observer : observers_) {
+            observer->sound_played(handle, resource_id, volume);
+        }
+    });
 }
 
 Host::~Host()
 {
     current_host = previous_;
-    register_module_imports(previous_imports_);
+    sounds_.on_play(nullptr);
+}
+
+void Host::move_clock(int64_t ms)
+{
+    clock_.move(ms);
+    for (HostObserver* observer : observers_) {
+        observer->time_passed(ms);
+    }
 }
 
 Host* Host::current()

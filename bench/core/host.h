@@ -17,7 +17,6 @@
 #include "bench/core/sound_library.h"
 #include "bench/core/trace.h"
 #include "bench/core/wall_clock.h"
-#include "bench/os/module_imports.h"
 #include "module/host_interface.h"
 
 namespace tarnwick::bench {
@@ -30,8 +29,7 @@ public:
     Host& operator=(const Host&) = delete;
 
     // The host the module's calls reach: the one constructed last and still alive. The
-    // module calls its services with no context, so they find the host here; its clock
-    // and sound library are registered as the module's imports.
+    // module calls its services with no context, so they find the host here.
     static Host* current();
 
     // The service table to hand the module: the services the module may call at their
@@ -59,11 +57,13 @@ public:
     // The gauges on the panel in order, with what their callbacks last chose.
     std::vector<GaugePicture> pictures() const;
 
-    // Observers hear of frames, pictures, texts and key events, in the order they are added.
+    // Observers hear of frames, pictures, texts, key events, the clock's moves and the
+    // sounds played, in the order they are added.
     void add_observer(HostObserver* observer) { observers_.push_back(observer); }
 
-    WallClock& wall_clock() { return clock_; }
-    SoundLibrary& sound_library() { return sounds_; }
+    const WallClock& wall_clock() const { return clock_; }
+    // The script moves the wall clock by `ms`, and the observers hear of it.
+    void move_clock(int64_t ms);
 
     // The services of the PANELS table.
     void element_service(std::string_view routine, ELEMENT_HEADER* element,
@@ -105,9 +105,6 @@ private:
     std::unordered_map<uint32_t, double> vars_;
     std::vector<Instance> panel_;
     std::vector<HostObserver*> observers_;
-    // The clock and sound library the module reaches, registered while this host lives.
-    module_imports imports_;
-    const module_imports* previous_imports_;
     ModuleRecords records_;
     uint64_t frames_ = 0;
     Host* previous_;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "bench/core/failure.h"
+#include "bench/core/host.h"
 #include "bench/core/output_place.h"
 #include "bench/core/wave.h"
 #include "bench/media/animation.h"
@@ -48,14 +49,14 @@ std::string hex_id(uint32_t id)
 
 class MediaRecorder::Impl {
 public:
-    Impl(const MediaOptions& options, Panel panel, std::ostream& messages)
+    Impl(const MediaOptions& options, const Host& host, std::ostream& messages)
         : options_(options),
           place_(options.output_dir),
-          panel_(std::move(panel)),
+          host_(host),
           messages_(messages),
           text_(TARNWICK_SEGMENT_FONT),
           renderer_(
-              [this](uint32_t id) { return module_resource(panel_.resource_handle(), id, "#2"); },
+              [this](uint32_t id) { return module_resource(host_.resource_handle(), id, "#2"); },
               text_.ok() ? &text_ : nullptr),
           track_(longest_recording_ms)
     {
@@ -87,7 +88,7 @@ public:
             report(messages_,
                    "no seven-segment font (Debian package fonts-dseg): texts are left out");
         }
-        const Image& picture = renderer_.render(panel_.gauges());
+        const Image& picture = renderer_.render(host_.pictures());
         for (const uint32_t id : renderer_.take_missing()) {
             report(messages_, "the module has no readable bitmap " + hex_id(id));
         }
@@ -144,7 +145,7 @@ public:
         if (options_.sound_track.empty()) {
             return;
         }
-        const auto file = module_resource(panel_.resource_handle(), resource_id, "SOUND");
+        const auto file = module_resource(host_.resource_handle(), resource_id, "SOUND");
         const auto sound = file ? parse_wave(*file) : std::nullopt;
         if (!sound || !track_.play(handle, *sound, volume, elapsed_ms_)) {
             if (unplayable_.insert(resource_id).second) {
@@ -189,7 +190,7 @@ public:
 private:
     MediaOptions options_;
     OutputPlace place_;
-    Panel panel_;
+    const Host& host_;
     std::ostream& messages_;
     TextRenderer text_;
     PanelRenderer renderer_;
@@ -203,8 +204,8 @@ private:
     std::set<uint32_t> unplayable_;
 };
 
-MediaRecorder::MediaRecorder(const MediaOptions& options, Panel panel, std::ostream& messages)
-    : impl_(std::make_unique<Impl>(options, std::move(panel), messages))
+MediaRecorder::MediaRecorder(const MediaOptions& options, const Host& host, std::ostream& messages)
+    : impl_(std::make_unique<Impl>(options, host, messages))
 {
 }
 

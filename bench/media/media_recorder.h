@@ -1,18 +1,19 @@
 // The bench's pictures and sound: `snapshot` pictures of the panel, and, when asked for,
-// an animated picture and a sound track of the whole script. None of it writes a trace
-// line, so a trace is the same with and without them.
+// an animated picture and a sound track of the whole script, heard as an observer of the
+// host. None of it writes a trace line, so a trace is the same with and without them.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "bench/core/gauge_picture.h"
+#include "bench/core/host_observer.h"
 
 namespace tarnwick::bench {
+
+class Host;
 
 // Whether this bench was built with its pictures and sound (TARNWICK_BENCH_MEDIA); without
 // them the options that ask for them are refused.
@@ -28,16 +29,12 @@ struct MediaOptions {
     std::string sound_track;         // empty: none
 };
 
-class MediaRecorder {
+class MediaRecorder : public HostObserver {
 public:
-    struct Panel {
-        std::function<std::vector<GaugePicture>()> gauges;  // in panel order
-        std::function<uintptr_t()> resource_handle;         // 0 before the module is loaded
-    };
-
-    // `messages` takes warnings (a missing font or bitmap) and the failures of `finish`.
-    MediaRecorder(const MediaOptions& options, Panel panel, std::ostream& messages);
-    ~MediaRecorder();
+    // Draws what `host` shows. `messages` takes warnings (a missing font or bitmap) and
+    // the failures of `finish`.
+    MediaRecorder(const MediaOptions& options, const Host& host, std::ostream& messages);
+    ~MediaRecorder() override;
     MediaRecorder(const MediaRecorder&) = delete;
     MediaRecorder& operator=(const MediaRecorder&) = delete;
 
@@ -48,10 +45,9 @@ public:
     bool snapshot(const std::string& file, std::string& error);
     // The path a script's file name stands for.
     std::string output_path(const std::string& file) const;
-    // The script moved the wall clock forward by `ms` (moves back add no time).
-    void time_passed(int64_t ms);
-    // The sound library started the sound under `handle` at `volume`.
-    void sound_played(uint32_t handle, uint32_t resource_id, int32_t volume);
+    // Moves of the clock forward add to the recording; moves back add no time.
+    void time_passed(int64_t ms) override;
+    void sound_played(uint32_t handle, uint32_t resource_id, int32_t volume) override;
     // Writes the animation and sound track. False, with a message for each, if one of
     // them could not be written whole; that file then stays as it was.
     bool finish();

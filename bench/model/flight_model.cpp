@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "bench/model/portable_math.h"
+#include "module/key_events.h"
 
 namespace tarnwick::bench {
 
@@ -60,13 +61,13 @@ FlightModel::FlightModel(const WinchSite& site)
 void FlightModel::key_event(uint32_t id, int32_t)
 {
     switch (id) {
-    case 65596:  // the end of the start burst: winch, take up slack and pull
+    case KEY_THROTTLE_FULL:  // the end of the start burst: winch, take up slack and pull
         if (hooked_ && phase_ == Phase::hooked_at_rest) {
             winch_ms_ = 0;
             phase_ = Phase::ground_run;
         }
         break;
-    case 66531:  // first of the release and the abort bursts: open the hook
+    case KEY_ENGINE_AUTO_SHUTDOWN:  // first of the release and the abort bursts: open the hook
         release_cable();
         break;
     default:  // the rest of the bursts and the value events move nothing here
@@ -353,28 +354,28 @@ void FlightModel::roll(double dt)
 std::optional<double> FlightModel::value(uint32_t token) const
 {
     switch (token) {
-    case 60:
+    case token::start_gate:
         return phase_ == Phase::hooked_at_rest && hooked_ ? 1.0 : 0.0;
-    case 61:
+    case token::airspeed:
         // the airspeed indicator's pitot reads no flow from behind
         return std::max(0.0, v_) * knots_per_ms;
-    case 343:
+    case token::ref_speed:
         return site_.min_launch_speed_kmh / 1.852;
-    case 73:
+    case token::altitude:
         return site_.field_elevation_m + h_;
-    case 2:
+    case token::ground_altitude:
         return site_.field_elevation_m * 256.0;
-    case 65:
+    case token::pitch:
         return pitch_deg() * 256.0;
-    case 128:
+    case token::tension:
         return tension_n();
-    case 130:
+    case token::cable:
         return cable_m();
-    case 135:
+    case token::vertical_speed:
         return vertical_speed_ms() * 60.0 * feet_per_metre;
-    case 782:
+    case token::load_factor:
         return load_factor_;
-    case 335:
+    case token::units:
         return 2.0;
     default:
         return std::nullopt;

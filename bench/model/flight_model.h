@@ -28,6 +28,21 @@ struct WinchSite {
     double max_tension_n = 8000.0;       // what the winch pulls at full power, 1.5 weights
 };
 
+// The host variables the model sets, by what it puts in them.
+namespace token {
+constexpr uint32_t start_gate = 60;
+constexpr uint32_t airspeed = 61;
+constexpr uint32_t ref_speed = 343;
+constexpr uint32_t altitude = 73;
+constexpr uint32_t ground_altitude = 2;  // x 256
+constexpr uint32_t pitch = 65;           // degrees x 256
+constexpr uint32_t tension = 128;
+constexpr uint32_t cable = 130;
+constexpr uint32_t vertical_speed = 135;
+constexpr uint32_t load_factor = 782;
+constexpr uint32_t units = 335;
+}  // namespace token
+
 class FlightModel {
 public:
     enum class Phase {
@@ -39,8 +54,10 @@ public:
     };
 
     // The host variable tokens the model answers.
-    static constexpr std::array<uint32_t, 11> tokens = {60,  61,  343, 73,  2,  65,
-                                                        128, 130, 135, 782, 335};
+    static constexpr std::array<uint32_t, 11> tokens = {
+        token::start_gate,      token::airspeed,    token::ref_speed, token::altitude,
+        token::ground_altitude, token::pitch,       token::tension,   token::cable,
+        token::vertical_speed,  token::load_factor, token::units};
 
     explicit FlightModel(const WinchSite& site = {});
 

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "bench/core/trace.h"
+#include "bench/model/flight_model.h"
+#include "module/key_events.h"
 
 namespace tarnwick::bench {
 
@@ -56,16 +58,16 @@ bool has_event(const TimelineRow& row, uint32_t id)
 // The launch's named bursts, by the events that only they send together.
 std::string burst_name(const TimelineRow& row)
 {
-    if (has_event(row, 66531) && has_event(row, 65596)) {
+    if (has_event(row, KEY_ENGINE_AUTO_SHUTDOWN) && has_event(row, KEY_THROTTLE_FULL)) {
         return "abort";
     }
-    if (has_event(row, 65596)) {
+    if (has_event(row, KEY_THROTTLE_FULL)) {
         return "start";
     }
-    if (has_event(row, 66531)) {
+    if (has_event(row, KEY_ENGINE_AUTO_SHUTDOWN)) {
         return "release";
     }
-    if (has_event(row, 65778) && has_event(row, 65604)) {
+    if (has_event(row, KEY_MIXTURE_LEAN) && has_event(row, KEY_THROTTLE_CUT)) {
         return "end pair";
     }
     return {};
@@ -75,13 +77,13 @@ std::string burst_name(const TimelineRow& row)
 int lamp_colour(double state)
 {
     const double whole = std::trunc(state);
-    if (whole == 1.0) {
+    if (whole == icon_value::lamp_yellow) {
         return 0xFFFF63;
     }
-    if (whole == 2.0) {
+    if (whole == icon_value::lamp_red) {
         return 0xFF0000;
     }
-    if (whole == 3.0) {
+    if (whole == icon_value::lamp_green) {
         return 0x10CE00;
     }
     return 0x9F8E63;
@@ -139,8 +141,9 @@ void Timeline::end_frame()
 
 void TimelineLink::frame_begins()
 {
-    timeline_.begin_frame(host_.wall_clock().now_ms(), host_.var(73), host_.var(2), host_.var(61),
-                          host_.var(343));
+    timeline_.begin_frame(host_.wall_clock().now_ms(), host_.var(token::altitude),
+                          host_.var(token::ground_altitude), host_.var(token::airspeed),
+                          host_.var(token::ref_speed));
 }
 
 std::string timeline_csv_header()
@@ -364,8 +367,8 @@ void TimelinePlot::plot_lever_and_seconds(std::ostringstream& gp) const
 {
     gp << "# Lever and second counter\n"
        << "set tmargin at screen 0.38\nset bmargin at screen 0.22\nset grid xtics\n"
-       << "set ylabel 'lever' rotate by 90\nset yrange [-0.2:1.2]\nset ytics ('down' 0, 'up' 1) "
-          "nomirror\n"
+       << "set ylabel 'lever' rotate by 90\nset yrange [-0.2:1.2]\nset ytics ('down' "
+       << icon_value::lever_down << ", 'up' " << icon_value::lever_up << ") nomirror\n"
        << "set y2label 'second counter'\n";
     const double top_seconds = max_seconds_ * 1.1 + 1.0;
     gp << "set y2range [0:"

@@ -16,13 +16,24 @@
 
 namespace tarnwick::bench {
 
+// The icon values the panel shows: the lamp's pictures, as the lamp gauge numbers them,
+// and the switch lever's.
+namespace icon_value {
+constexpr double lamp_off = 0.0;
+constexpr double lamp_yellow = 1.0;
+constexpr double lamp_red = 2.0;
+constexpr double lamp_green = 3.0;
+constexpr double lever_down = 0.0;
+constexpr double lever_up = 1.0;
+}  // namespace icon_value
+
 struct TimelineRow {
     int64_t time_ms = 0;            // wall clock since the first frame
-    double height_m = 0.0;          // token 73 less the ground altitude (token 2 / 256)
-    double speed_kmh = 0.0;         // token 61 in km/h
-    double ref_speed_kmh = 0.0;     // token 343 in km/h
-    std::optional<double> lamp;     // the lamp icon's value: 0 off, 1 yellow, 2 red, 3 green
-    std::optional<double> lever;    // the switch icon's value: 0 down, 1 up
+    double height_m = 0.0;          // token::altitude less token::ground_altitude / 256
+    double speed_kmh = 0.0;         // token::airspeed in km/h
+    double ref_speed_kmh = 0.0;     // token::ref_speed in km/h
+    std::optional<double> lamp;     // the lamp icon's value: icon_value::lamp_...
+    std::optional<double> lever;    // the switch icon's value: icon_value::lever_...
     std::optional<double> seconds;  // the display's line 4
     std::vector<std::pair<uint32_t, int32_t>> events;  // key events of the frame, in order
 };

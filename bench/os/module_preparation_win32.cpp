@@ -4,9 +4,9 @@
 #include <cstring>
 #include <iostream>
 
-#include "bench/core/failure.h"
 #include "bench/os/fssound_bench.h"
 #include "bench/os/module_preparation_win32.h"
+#include "bench/os/report.h"
 
 namespace tarnwick {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "bench/core/commands.h"
+#include "bench/app/commands.h"
 #include "bench/core/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

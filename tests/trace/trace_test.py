@@ -4,7 +4,8 @@
     trace_test.py BENCH SCRIPT.tws              compare, print a unified diff on a mismatch
     trace_test.py BENCH SCRIPT.tws --write      rewrite the expectations from this run
 
-Leading comment lines of the script may hold directives:
+A script opens with a comment line saying what it shows. Leading comment lines of the
+script may hold directives:
     # bench: --services          more arguments for the bench
     # expect-exit: 2             the exit status (default 0); SCRIPT.stderr holds the
                                  expected standard error when it is not 0
@@ -18,11 +19,19 @@ import subprocess
 import sys
 
 
+def opens_with_comment(script):
+    """Whether the first line, past a byte-order mark, is a comment and no directive."""
+    with open(script, "rb") as f:
+        first = f.readline().decode("utf-8", "replace").lstrip("\ufeff").strip()
+    key, sep, _ = first[1:].partition(":")
+    return first.startswith("#") and not (sep and key.strip() in ("bench", "expect-exit"))
+
+
 def directives(script):
     found = {"bench": [], "expect-exit": 0}
     with open(script, "rb") as f:
         for raw in f:
-            line = raw.decode("utf-8", "replace").strip()
+            line = raw.decode("utf-8", "replace").lstrip("\ufeff").strip()
             if not line.startswith("#"):
                 break
             key, sep, value = line[1:].partition(":")
@@ -75,6 +84,9 @@ def main(argv):
         return 0
 
     ok = True
+    if not opens_with_comment(script):
+        print(f"{script.name} opens with no comment line saying what it shows")
+        ok = False
     if result.returncode != expected_exit:
         print(f"exit status {result.returncode}, expected {expected_exit}")
         ok = False

@@ -1,6 +1,7 @@
-#include "bench/core/commands.h"
+#include "bench/app/commands.h"
 #include "bench/core/script.h"
 #include "bench/model/flight_model.h"
+#include "module/key_events.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,15 @@ namespace tarnwick::bench {
 namespace {
 
 // The bursts as the module sends them.
-const std::vector<uint32_t> start_burst = {65694, 65706, 65695, 66276, 66277, 65696,
-                                           66278, 66279, 66065, 66224, 65596};
-const std::vector<uint32_t> release_burst = {66531, 65777, 65602};
-const std::vector<uint32_t> abort_burst = {66531, 65778, 65604, 66224, 65596, 66065, 65778, 65604};
+const std::vector<uint32_t> start_burst = {
+    KEY_ELEVATOR_SET,       KEY_ELEVATOR_TRIM_SET, KEY_AILERON_SET,      KEY_AILERON_TRIM_LEFT,
+    KEY_AILERON_TRIM_RIGHT, KEY_RUDDER_SET,        KEY_RUDDER_TRIM_LEFT, KEY_RUDDER_TRIM_RIGHT,
+    KEY_SPOILERS_OFF,       KEY_ENGINE_AUTO_START, KEY_THROTTLE_FULL};
+const std::vector<uint32_t> release_burst = {KEY_ENGINE_AUTO_SHUTDOWN, KEY_MIXTURE_DECR,
+                                             KEY_THROTTLE_DECR};
+const std::vector<uint32_t> abort_burst = {
+    KEY_ENGINE_AUTO_SHUTDOWN, KEY_MIXTURE_LEAN, KEY_THROTTLE_CUT, KEY_ENGINE_AUTO_START,
+    KEY_THROTTLE_FULL,        KEY_SPOILERS_OFF, KEY_MIXTURE_LEAN, KEY_THROTTLE_CUT};
 
 void send(FlightModel& model, const std::vector<uint32_t>& events)
 {
@@ -137,7 +143,7 @@ TEST(FlightModel, AbortDropsTheCableOnTheGroundAndInTheAir)
         model.advance(1500);  // rolling
         ASSERT_TRUE(
             fly_until(model, [&](const FlightModel& m) { return m.height_m() >= abort_height; }));
-        send(model, abort_burst);  // its 65596 must not pull again
+        send(model, abort_burst);  // its KEY_THROTTLE_FULL must not pull again
         EXPECT_FALSE(model.hooked());
         EXPECT_EQ(var(model, 128), 0.0);
         EXPECT_EQ(var(model, 130), 0.0);

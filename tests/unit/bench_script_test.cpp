@@ -4,7 +4,7 @@
 #include <limits>
 #include <sstream>
 
-#include "bench/core/commands.h"
+#include "bench/app/commands.h"
 #include "bench/core/script.h"
 #include "bench/core/wall_clock.h"
 

@@ -1,4 +1,5 @@
 #include "bench/model/timeline.h"
+#include "module/key_events.h"
 
 #include <gtest/gtest.h>
 
@@ -42,31 +43,31 @@ std::vector<TimelineRow> start_of_launch(bool with_display)
     Recorded recorded;
     Timeline& timeline = recorded.timeline;
     timeline.begin_frame(10'000, 120.0, 120.0 * 256.0, 0.0, 50.0);
-    timeline.icon("switch", 0.0);
-    timeline.icon("lamp", 3.0);
-    timeline.icon("lamp", 0.0);  // a second lamp on the panel does not count
+    timeline.icon("switch", icon_value::lever_down);
+    timeline.icon("lamp", icon_value::lamp_green);
+    timeline.icon("lamp", icon_value::lamp_off);  // a second lamp on the panel does not count
     if (with_display) {
         timeline.text("display", 3, 7.0);
         timeline.text("display", 4, 0.0);
     }
     timeline.end_frame();
 
-    timeline.event(65694, 0);  // the click
-    timeline.event(65596, 0);
+    timeline.event(KEY_ELEVATOR_SET, 0);  // the click
+    timeline.event(KEY_THROTTLE_FULL, 0);
 
     timeline.begin_frame(10'050, 120.0, 120.0 * 256.0, 10.0, 50.0);
-    timeline.icon("switch", 1.0);
-    timeline.event(65907, 0);
-    timeline.icon("lamp", 0.0);
+    timeline.icon("switch", icon_value::lever_up);
+    timeline.event(KEY_PANEL_2, 0);
+    timeline.icon("lamp", icon_value::lamp_off);
     if (with_display) {
         timeline.text("display", 4, 0.0);
     }
     timeline.end_frame();
 
     timeline.begin_frame(11'125, 152.5, 120.0 * 256.0, 54.0, 50.0);
-    timeline.icon("switch", 1.0);
-    timeline.event(65694, -360);
-    timeline.icon("lamp", 1.0);
+    timeline.icon("switch", icon_value::lever_up);
+    timeline.event(KEY_ELEVATOR_SET, -360);
+    timeline.icon("lamp", icon_value::lamp_yellow);
     if (with_display) {
         timeline.text("display", 4, 1.0);
     }
@@ -87,12 +88,12 @@ TEST(Timeline, ValuesThePanelDidNotShowStayEmpty)
 {
     Recorded recorded;
     Timeline& timeline = recorded.timeline;
-    timeline.event(65778, 0);  // before any frame: kept for the first one
+    timeline.event(KEY_MIXTURE_LEAN, 0);  // before any frame: kept for the first one
     timeline.begin_frame(0, 0.0, 0.0, 0.0, 0.0);
     timeline.icon("setup", 450.0);
     timeline.text("setup", 1, 450.0);
     timeline.end_frame();
-    timeline.icon("lamp", 3.0);  // outside a frame: no row to put it on
+    timeline.icon("lamp", icon_value::lamp_green);  // outside a frame: no row to put it on
     EXPECT_EQ(csv_of(recorded.rows),
               "time_s,height_m,speed_kmh,ref_speed_kmh,lamp,lever,seconds,events\n"
               "0.000,0,0,0,,,,65778:0\n");

@@ -4,6 +4,7 @@ the same standard output, byte for byte, and the same exit status.
 
     compare_traces.py NATIVE_BENCH WINDOWS_BENCH WINE SCRIPT_DIR
 
+The rows of SCRIPT_DIR/script_errors.py run too, each written out as a script of its own.
 Scripts that use `zone` are left out: the Windows bench knows no IANA zone names. Each
 script runs in its folder with its file name and its "# bench:" arguments, as the trace
 tests run it. One wine prefix serves the whole run and is removed afterwards.
@@ -97,9 +98,27 @@ def wine_prefix(boot_command):
 
 
 def compare_all(native_bench, windows_command, windows_arguments, script_dir, wine_env, left_out):
-    """Runs every script of script_dir not matched by left_out ((why, pattern) pairs) on
-    both benches and prints what differs and a summary. Returns the exit status."""
-    scripts = sorted(pathlib.Path(script_dir).resolve().glob("*.tws"))
+    """Runs every script of script_dir and every row of its script errors, less those
+    left_out ((why, pattern) pairs) matches, on both benches and prints what differs and a
+    summary. Returns the exit status."""
+    script_dir = pathlib.Path(script_dir).resolve()
+    with tempfile.TemporaryDirectory(prefix="tarnwick-errors-") as error_dir:
+        scripts = sorted(script_dir.glob("*.tws")) + error_scripts(script_dir, error_dir)
+        return compare_scripts(native_bench, windows_command, windows_arguments, scripts, wine_env,
+                               left_out)
+
+
+def error_scripts(script_dir, folder):
+    """The rows of script_dir/script_errors.py, written into `folder` as scripts."""
+    sys.path.insert(0, str(script_dir))
+    try:
+        import script_errors
+    finally:
+        sys.path.pop(0)
+    return script_errors.write_scripts(folder)
+
+
+def compare_scripts(native_bench, windows_command, windows_arguments, scripts, wine_env, left_out):
     chosen = []
     left = {why: 0 for why, _ in left_out}
     for script in scripts:

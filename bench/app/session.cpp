@@ -1,0 +1,132 @@
+#include "bench/app/session.h"
+
+#include <filesystem>
+
+#include "bench/os/module_resources.h"
+#include "bench/os/time_zone.h"
+
+namespace tarnwick::bench {
+
+namespace {
+
+std::optional<std::span<const std::byte>> module_sound(uintptr_t module_handle, uint32_t id)
+{
+    return find_module_resource(module_handle, id, "SOUND");
+}
+
+}  // namespace
+
+Session::Session(const SessionOptions& options, std::FILE* trace_out, std::string trace_name,
+                 std::ostream& messages)
+    : options_(options),
+      place_(options.media.output_dir),
+      trace_(trace_out, std::move(trace_name)),
+      sounds_(trace_, module_sound),
+      imports_(clock_, sounds_),
+      host_(trace_, clock_, sounds_, options.trace_services),
+      model_(host_),
+      media_(options.media, host_, messages),
+      commands_(trace_, clock_, sounds_, host_, model_, media_, options.module_path)
+{
+    set_time_zone("UTC");
+    host_.add_observer(&model_);
+    if (!options.timeline_png.empty() || !options.timeline_csv.empty()) {
+        timeline_files_ =
+            std::make_unique<TimelineFiles>(place_, options.timeline_csv, options.timeline_png);
+        timeline_ = std::make_unique<TimelineLink>(
+            host_, [files = timeline_files_.get()](const TimelineRow& row) { files->add(row); });
+        host_.add_observer(timeline_.get());
+    }
+    host_.add_observer(&media_);
+}
+
+void Session::check_outputs() const
+{
+    std::string error;
+    if (!options_.timeline_png.empty() && !timeline_drawing_available(error)) {
+        throw Failure("no timeline picture: " + error);
+    }
+    std::vector<std::string> paths = media_.outputs();
+    if (timeline_files_) {
+        const auto more = timeline_files_->outputs();
+        paths.insert(paths.end(), more.begin(), more.end());
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (const std::string unfit = paths[i].empty() ? std::string() : unfit_output(paths[i]);
+            !unfit.empty()) {
+            throw Failure("the output " + shown_name(paths[i]) + " " + unfit);
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            std::error_code ignored;
+            if (std::filesystem::absolute(paths[i], ignored).lexically_normal() ==
+                std::filesystem::absolute(paths[j], ignored).lexically_normal()) {
+                throw Failure(shown_name(paths[i]) + " is named for two outputs");
+            }
+        }
+    }
+}
+
+int Session::run(std::istream& script, const std::string& script_name, std::ostream& errors)
+{
+    LineReader reader(script);
+    int status = exit_ok;
+    try {
+        check_outputs();
+        run_lines(reader);
+    } catch (const ScriptError& error) {
+        trace_.flush();
+        errors << script_name << ':' << reader.line_number() << ": " << error.what() << '\n';
+        status = exit_script_error;
+    } catch (const Failure& failure) {
+        trace_.flush();
+        report(errors, failure.what());
+        status = exit_failure;
+    }
+    return finish(status, errors);
+}
+
+void Session::run_lines(LineReader& reader)
+{
+    while (const auto line = reader.next()) {
+        const auto words = split_words(*line);
+        if (!words.empty()) {
+            run_command(commands_, parse_command(words), join_words(words));
+        }
+        if (!trace_.flush()) {
+            return;
+        }
+    }
+}
+
+int Session::finish(int status, std::ostream& errors)
+{
+    // The trace is out before the files are put in place: a trace that could not be
+    // written fails the run.
+    trace_.flush();
+    if (status == exit_ok && !trace_.failed()) {
+        if (!finish_outputs(errors)) {
+            status = exit_failure;
+        }
+    } else {
+        media_.discard();
+        if (timeline_files_) {
+            timeline_files_->discard();
+        }
+    }
+    if (!trace_.close()) {
+        report(errors, trace_.error());
+        status = exit_failure;
+    }
+    return status;
+}
+
+bool Session::finish_outputs(std::ostream& errors)
+{
+    bool ok = media_.finish();
+    if (timeline_files_) {
+        ok = timeline_files_->finish(errors) && ok;
+    }
+    return ok;
+}
+
+}  // namespace tarnwick::bench

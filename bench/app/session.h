@@ -1,0 +1,69 @@
+// One run of a script against the module: the commands in order, with their trace.
+#pragma once
+
+#include <iostream>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "bench/app/commands.h"
+#include "bench/core/host.h"
+#include "bench/core/output_place.h"
+#include "bench/core/script.h"
+#include "bench/core/scripted_imports.h"
+#include "bench/core/sound_library.h"
+#include "bench/core/trace.h"
+#include "bench/core/wall_clock.h"
+#include "bench/media/media_recorder.h"
+#include "bench/model/flight_link.h"
+#include "bench/model/timeline.h"
+#include "bench/model/timeline_files.h"
+
+namespace tarnwick::bench {
+
+struct SessionOptions {
+    std::string module_path;
+    bool trace_services = false;
+    MediaOptions media;
+    std::string timeline_png;  // empty: no timeline picture
+    std::string timeline_csv;  // empty: no timeline CSV
+};
+
+class Session {
+public:
+    // The trace goes to `trace_out`, named `trace_name` in messages; warnings of the
+    // pictures and sound go to `messages`.
+    Session(const SessionOptions& options, std::FILE* trace_out, std::string trace_name,
+            std::ostream& messages = std::cerr);
+
+    // Checks the outputs, runs the whole script, and, when all of it ran, puts the run's
+    // files in place. Every failure is reported on `errors`; the result is the program's
+    // exit status. Nothing is written when the outputs or the module are refused, and a
+    // run that fails leaves the files it would have written as they were.
+    int run(std::istream& script, const std::string& script_name, std::ostream& errors);
+
+private:
+    // Throws Failure for outputs that cannot be written (a folder, one file named twice).
+    void check_outputs() const;
+    void run_lines(LineReader& reader);
+    // The trace closed and the outputs put in place or discarded; the exit status.
+    int finish(int status, std::ostream& errors);
+    bool finish_outputs(std::ostream& errors);
+
+    SessionOptions options_;
+    OutputPlace place_;
+    Trace trace_;
+    WallClock clock_;
+    SoundLibrary sounds_;
+    ScriptedImports imports_;
+    Host host_;
+    ModelLink model_;
+    std::unique_ptr<TimelineFiles> timeline_files_;
+    std::unique_ptr<TimelineLink> timeline_;
+    MediaRecorder media_;
+    // Holds the module; last, so the module goes before the host whose services it holds.
+    CommandContext commands_;
+};
+
+}  // namespace tarnwick::bench
