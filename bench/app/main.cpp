@@ -1,7 +1,11 @@
 // tarnwick-bench: runs the module from a script and writes its trace; see `usage`.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -90,7 +94,12 @@ std::optional<Arguments> parse_arguments(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::cout << (run->parsed() ? run->help("tarnwick-bench") : app.help());
+        errno = 0;
+        std::cout << (run->parsed() ? run->help("tarnwick-bench") : app.help()) << std::flush;
+        if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+            throw Failure(std::string("cannot write the help to standard output: ") +
+                          (errno != 0 ? std::strerror(errno) : "a write failed"));
+        }
         return std::nullopt;
     }
     if (arguments.session.module_path.empty()) {
@@ -122,6 +131,10 @@ int main(int argc, char** argv)
         return exit_failure;
     } catch (const Failure& failure) {
         report(std::cerr, failure.what());
+        return exit_failure;
+    } catch (const std::bad_alloc&) {
+        // The run's files are gone with the objects that held them.
+        report(std::cerr, "out of memory");
         return exit_failure;
     }
 }

@@ -1,8 +1,7 @@
 #include "bench/app/session.h"
 
-#include <filesystem>
-
 #include "bench/os/module_resources.h"
+#include "bench/os/standard_streams.h"
 #include "bench/os/time_zone.h"
 
 namespace tarnwick::bench {
@@ -25,7 +24,7 @@ Session::Session(const SessionOptions& options, std::FILE* trace_out, std::strin
       imports_(clock_, sounds_),
       host_(trace_, clock_, sounds_, options.trace_services),
       model_(host_),
-      media_(options.media, host_, messages),
+      media_(options.media, place_, host_, messages),
       commands_(trace_, clock_, sounds_, host_, model_, media_, options.module_path)
 {
     set_time_zone("UTC");
@@ -40,30 +39,24 @@ Session::Session(const SessionOptions& options, std::FILE* trace_out, std::strin
     host_.add_observer(&media_);
 }
 
-void Session::check_outputs() const
+void Session::check_outputs(const std::string& script_name)
 {
     std::string error;
     if (!options_.timeline_png.empty() && !timeline_drawing_available(error)) {
         throw Failure("no timeline picture: " + error);
     }
+    // A script on standard input may be a file too.
+    const std::string script = script_name == "-" ? standard_input_name() : script_name;
+    if (!script.empty()) {
+        place_.add_input(script, "the script");
+    }
+    place_.add_input(options_.module_path, "the module");
     std::vector<std::string> paths = media_.outputs();
     if (timeline_files_) {
         const auto more = timeline_files_->outputs();
         paths.insert(paths.end(), more.begin(), more.end());
     }
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (const std::string unfit = paths[i].empty() ? std::string() : unfit_output(paths[i]);
-            !unfit.empty()) {
-            throw Failure("the output " + shown_name(paths[i]) + " " + unfit);
-        }
-        for (std::size_t j = 0; j < i; ++j) {
-            std::error_code ignored;
-            if (std::filesystem::absolute(paths[i], ignored).lexically_normal() ==
-                std::filesystem::absolute(paths[j], ignored).lexically_normal()) {
-                throw Failure(shown_name(paths[i]) + " is named for two outputs");
-            }
-        }
-    }
+    place_.check_outputs(paths);
 }
 
 int Session::run(std::istream& script, const std::string& script_name, std::ostream& errors)
@@ -71,7 +64,7 @@ int Session::run(std::istream& script, const std::string& script_name, std::ostr
     LineReader reader(script);
     int status = exit_ok;
     try {
-        check_outputs();
+        check_outputs(script_name);
         run_lines(reader);
     } catch (const ScriptError& error) {
         trace_.flush();
@@ -112,6 +105,7 @@ int Session::finish(int status, std::ostream& errors)
         if (timeline_files_) {
             timeline_files_->discard();
         }
+        place_.discard();
     }
     if (!trace_.close()) {
         report(errors, trace_.error());
@@ -125,6 +119,13 @@ bool Session::finish_outputs(std::ostream& errors)
     bool ok = media_.finish();
     if (timeline_files_) {
         ok = timeline_files_->finish(errors) && ok;
+    }
+    std::string error;
+    if (!ok) {
+        place_.discard();
+    } else if (!place_.put_in_place(error)) {
+        report(errors, error);
+        ok = false;
     }
     return ok;
 }

@@ -38,14 +38,16 @@ public:
             std::ostream& messages = std::cerr);
 
     // Checks the outputs, runs the whole script, and, when all of it ran, puts the run's
-    // files in place. Every failure is reported on `errors`; the result is the program's
-    // exit status. Nothing is written when the outputs or the module are refused, and a
-    // run that fails leaves the files it would have written as they were.
+    // files in place, all of them or none. Every failure is reported on `errors`; the
+    // result is the program's exit status. Nothing is written when the outputs or the
+    // module are refused, and a run that fails leaves the files it would have written
+    // as they were.
     int run(std::istream& script, const std::string& script_name, std::ostream& errors);
 
 private:
-    // Throws Failure for outputs that cannot be written (a folder, one file named twice).
-    void check_outputs() const;
+    // Throws Failure for outputs that cannot be written (a folder, one file named twice,
+    // an input of the run).
+    void check_outputs(const std::string& script_name);
     void run_lines(LineReader& reader);
     // The trace closed and the outputs put in place or discarded; the exit status.
     int finish(int status, std::ostream& errors);

@@ -6,6 +6,7 @@
 
 #include "bench/core/failure.h"
 #include "bench/core/trace.h"
+#include "bench/os/standard_streams.h"
 
 namespace tarnwick::bench {
 
@@ -29,6 +30,9 @@ void ScriptFile::open(const std::string& path)
 {
     buffer_.path = path;
     if (path == "-") {
+        if (tarnwick::standard_input_was_closed()) {
+            throw cannot_read(path, std::strerror(EBADF));
+        }
         buffer_.file = stdin;
         return;
     }

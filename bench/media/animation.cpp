@@ -4,7 +4,7 @@
 
 namespace tarnwick::bench {
 
-Animation::Animation(const OutputPlace& place, std::string file, int32_t scale, Rgb background)
+Animation::Animation(OutputPlace& place, std::string file, int32_t scale, Rgb background)
     : place_(place), name_(std::move(file)), scale_(std::max(scale, 1)), background_(background)
 {
 }
@@ -84,7 +84,7 @@ bool Animation::finish(std::string& error)
         error = "no time passed in the script, so there is nothing to animate";
         return false;
     }
-    return writer_.end(error) && file_.commit(error);
+    return writer_.end(error) && place_.keep(file_, error);
 }
 
 }  // namespace tarnwick::bench

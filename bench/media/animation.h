@@ -15,13 +15,13 @@ public:
     // Each picture shown is scaled down by `scale` (1 keeps it as it is); parts of the
     // animation no picture covers are `background`. The file is opened with the first
     // frame written.
-    Animation(const OutputPlace& place, std::string file, int32_t scale, Rgb background);
+    Animation(OutputPlace& place, std::string file, int32_t scale, Rgb background);
 
     // `picture` is shown for `duration_ms` more. A picture like the last one only
     // lengthens it, so a still panel costs one frame.
     bool show(const Image& picture, int64_t duration_ms, std::string& error);
-    // Writes the last frame and puts the file in place. False with `error` set if it
-    // could not: the file named stays as it was.
+    // Writes the last frame and keeps the file to be put in place with the run's. False
+    // with `error` set if it could not: the file named stays as it was.
     bool finish(std::string& error);
     // Drops what was written; the file named stays as it was.
     void discard() { file_.discard(); }
@@ -32,7 +32,7 @@ private:
     // The last picture at the animation's size.
     const Image& fitted_last();
 
-    const OutputPlace& place_;
+    OutputPlace& place_;
     std::string name_;
     int32_t scale_;
     Rgb background_;

@@ -17,6 +17,9 @@ void Image::reset(int32_t width, int32_t height, Rgb fill_colour)
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
     bytes_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
+    if (bytes_.size() < bytes_.capacity() / 2) {
+        bytes_.shrink_to_fit();
+    }
     fill(0, 0, width_, height_, fill_colour);
 }
 

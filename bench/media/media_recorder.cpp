@@ -49,9 +49,9 @@ std::string hex_id(uint32_t id)
 
 class MediaRecorder::Impl {
 public:
-    Impl(const MediaOptions& options, const Host& host, std::ostream& messages)
+    Impl(const MediaOptions& options, OutputPlace& place, const Host& host, std::ostream& messages)
         : options_(options),
-          place_(options.output_dir),
+          place_(place),
           host_(host),
           messages_(messages),
           text_(TARNWICK_SEGMENT_FONT),
@@ -98,8 +98,8 @@ public:
     bool snapshot(const std::string& file, std::string& error)
     {
         OutputFile out;
-        return place_.open(file, out, error) && write_png(out, render(), error) &&
-               out.commit(error);
+        return place_.open_snapshot(file, out, error) && write_png(out, render(), error) &&
+               place_.keep(out, error);
     }
 
     // The time of sample k of the animation, in ms from the start.
@@ -171,7 +171,7 @@ public:
             track_.extend_to(elapsed_ms_);
             OutputFile out;
             if (!place_.open(options_.sound_track, out, error) || !track_.write(out, error) ||
-                !out.commit(error)) {
+                !place_.keep(out, error)) {
                 report(messages_, "cannot write the sound track " +
                                       shown_name(output_path(options_.sound_track)) + ": " + error);
                 ok = false;
@@ -189,7 +189,7 @@ public:
 
 private:
     MediaOptions options_;
-    OutputPlace place_;
+    OutputPlace& place_;
     const Host& host_;
     std::ostream& messages_;
     TextRenderer text_;
@@ -204,8 +204,9 @@ private:
     std::set<uint32_t> unplayable_;
 };
 
-MediaRecorder::MediaRecorder(const MediaOptions& options, const Host& host, std::ostream& messages)
-    : impl_(std::make_unique<Impl>(options, host, messages))
+MediaRecorder::MediaRecorder(const MediaOptions& options, OutputPlace& place, const Host& host,
+                             std::ostream& messages)
+    : impl_(std::make_unique<Impl>(options, place, host, messages))
 {
 }
 

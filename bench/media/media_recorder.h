@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/core/host_observer.h"
+#include "bench/core/output_place.h"
 
 namespace tarnwick::bench {
 
@@ -31,25 +32,26 @@ struct MediaOptions {
 
 class MediaRecorder : public HostObserver {
 public:
-    // Draws what `host` shows. `messages` takes warnings (a missing font or bitmap) and
-    // the failures of `finish`.
-    MediaRecorder(const MediaOptions& options, const Host& host, std::ostream& messages);
+    // Draws what `host` shows; the files go through `place`. `messages` takes warnings (a
+    // missing font or bitmap) and the failures of `finish`.
+    MediaRecorder(const MediaOptions& options, OutputPlace& place, const Host& host,
+                  std::ostream& messages);
     ~MediaRecorder() override;
     MediaRecorder(const MediaRecorder&) = delete;
     MediaRecorder& operator=(const MediaRecorder&) = delete;
 
     // The files the run writes at its end (animation, sound track), as paths.
     std::vector<std::string> outputs() const;
-    // Draws the panel into a PNG file. False with `error` set to the reason if it could
-    // not be written; the file then stays as it was.
+    // Draws the panel into a PNG file, put in place with the run's files. False with
+    // `error` set to the reason if it could not be written.
     bool snapshot(const std::string& file, std::string& error);
     // The path a script's file name stands for.
     std::string output_path(const std::string& file) const;
     // Moves of the clock forward add to the recording; moves back add no time.
     void time_passed(int64_t ms) override;
     void sound_played(uint32_t handle, uint32_t resource_id, int32_t volume) override;
-    // Writes the animation and sound track. False, with a message for each, if one of
-    // them could not be written whole; that file then stays as it was.
+    // Writes the animation and sound track, to be put in place with the run's files.
+    // False, with a message for each, if one of them could not be written whole.
     bool finish();
     // The run failed: the animation and sound track are not written.
     void discard();

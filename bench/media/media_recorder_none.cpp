@@ -26,7 +26,7 @@ public:
     }
 };
 
-MediaRecorder::MediaRecorder(const MediaOptions&, const Host&, std::ostream& messages)
+MediaRecorder::MediaRecorder(const MediaOptions&, OutputPlace&, const Host&, std::ostream& messages)
     : impl_(std::make_unique<Impl>(messages))
 {
 }

@@ -167,17 +167,23 @@ const Image& PanelRenderer::render(const std::vector<GaugePicture>& panel)
     int64_t height = 0;
     for (std::size_t i = 0; i < panel.size(); ++i) {
         DrawnGauge& drawn = drawn_[i];
-        if (!drawn.valid || !(drawn.picture == panel[i])) {
+        // Only what falls on the canvas is drawn and kept: a gauge past its edge costs
+        // no picture, however many there are.
+        const int64_t room = std::clamp<int64_t>(max_side - width, 0, max_side);
+        if (!drawn.valid || !(drawn.picture == panel[i]) || drawn.room != room) {
             const Extent size = extent(panel[i].header);
             same_layout = same_layout && drawn.valid && size.width == drawn.extent.width &&
                           size.height == drawn.extent.height;
             drawn.extent = size;
             drawn.picture = panel[i];
-            drawn.image.reset(static_cast<int32_t>(std::min(size.width, max_side)),
+            drawn.room = room;
+            drawn.image.reset(static_cast<int32_t>(std::min(size.width, room)),
                               static_cast<int32_t>(std::min(size.height, max_side)),
                               layout_.canvas);
             // Each gauge draws into its own picture, so nothing it holds spills onto its neighbour.
-            draw_gauge(drawn.image, 0, 0, panel[i]);
+            if (drawn.image.width() > 0) {
+                draw_gauge(drawn.image, 0, 0, panel[i]);
+            }
             drawn.valid = true;
             redrawn[i] = true;
         }
@@ -206,7 +212,7 @@ const Image& PanelRenderer::render(const std::vector<GaugePicture>& panel)
                 }
             }
         }
-        left += gauge.width() + layout_.gap;
+        left += std::min(drawn_[i].extent.width, max_side) + layout_.gap;
     }
     return canvas_;
 }

@@ -61,6 +61,7 @@ private:
         bool valid = false;
         GaugePicture picture;
         Extent extent;
+        int64_t room = 0;  // the canvas's width left for it when drawn
         Image image;
     };
     std::vector<DrawnGauge> drawn_;

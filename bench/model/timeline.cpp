@@ -183,7 +183,112 @@ std::string TimelinePlot::opening()
            "$timeline << EOD\n";
 }
 
-void TimelinePlot::append_row(std::string& out, const TimelineRow& row)
+namespace {
+
+// Rows kept whole before thinning starts, and about how many stretches of time a
+// thinned picture shows (its plots are about a thousand pixels wide).
+constexpr std::size_t rows_kept_whole = 8192;
+constexpr int64_t stretches_shown = 1024;
+// A stretch is thinned again when it holds more rows than this.
+constexpr std::size_t rows_per_stretch = 24;
+
+int64_t floor_divide(int64_t a, int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+}  // namespace
+
+void TimelinePlot::thin(Points& points)
+{
+    if (points.size() <= rows_per_stretch) {
+        return;
+    }
+    std::vector<bool> keep(points.size(), false);
+    keep.front() = keep.back() = true;
+    for (std::size_t k = 0; k < Point{}.values.size(); ++k) {
+        std::optional<std::size_t> least;
+        std::optional<std::size_t> greatest;
+        std::optional<std::size_t> gap;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const double value = points[i].values[k];
+            if (std::isnan(value)) {
+                gap = gap.value_or(i);
+            } else {
+                if (!least || value < points[*least].values[k]) {
+                    least = i;
+                }
+                if (!greatest || value > points[*greatest].values[k]) {
+                    greatest = i;
+                }
+            }
+        }
+        for (const auto& i : {least, greatest, gap}) {
+            if (i) {
+                keep[*i] = true;
+            }
+        }
+    }
+    std::size_t most_events = 0;
+    std::optional<std::size_t> first_label;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (points[i].events > points[most_events].events) {
+            most_events = i;
+        }
+        if (points[i].labelled && !first_label) {
+            first_label = i;
+        }
+    }
+    keep[most_events] = true;
+    if (first_label) {
+        keep[*first_label] = true;
+    }
+    Points kept;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (keep[i]) {
+            kept.push_back(std::move(points[i]));
+        }
+    }
+    points = std::move(kept);
+}
+
+void TimelinePlot::add_to_stretch(Point point)
+{
+    Points& points = stretches_[floor_divide(point.time_ms - first_ms_, stretch_ms_)];
+    points.push_back(std::move(point));
+    thin(points);
+    // Twice as many stretches as shown: each two become one.
+    while (stretches_.rbegin()->first - stretches_.begin()->first >= 2 * stretches_shown) {
+        stretch_ms_ *= 2;
+        std::map<int64_t, Points> merged;
+        for (auto& [index, stretch] : stretches_) {
+            Points& into = merged[floor_divide(index, 2)];
+            into.insert(into.end(), std::make_move_iterator(stretch.begin()),
+                        std::make_move_iterator(stretch.end()));
+        }
+        for (auto& [index, stretch] : merged) {
+            std::sort(stretch.begin(), stretch.end(),
+                      [](const Point& a, const Point& b) { return a.order < b.order; });
+            thin(stretch);
+        }
+        stretches_ = std::move(merged);
+    }
+}
+
+void TimelinePlot::start_thinning()
+{
+    stretch_ms_ = 1;
+    while ((last_ms_ - first_ms_) / stretch_ms_ >= stretches_shown) {
+        stretch_ms_ *= 2;
+    }
+    Points rows = std::move(rows_);
+    rows_ = Points();
+    for (Point& point : rows) {
+        add_to_stretch(std::move(point));
+    }
+}
+
+void TimelinePlot::append_row(const TimelineRow& row)
 {
     if (!any_rows_) {
         first_ms_ = row.time_ms;
@@ -216,6 +321,21 @@ void TimelinePlot::append_row(std::string& out, const TimelineRow& row)
     }
     max_events_ = std::max(max_events_, row.events.size());
 
+    Point point;
+    point.order = row_count_++;
+    point.time_ms = row.time_ms;
+    const auto plotted = [](const std::optional<double>& value) {
+        return value && std::isfinite(*value) ? *value : std::nan("");
+    };
+    point.values = {row.height_m,       row.speed_kmh,
+                    row.ref_speed_kmh,  row.lamp ? lamp_colour(*row.lamp) : std::nan(""),
+                    plotted(row.lever), plotted(row.seconds)};
+    for (double& value : point.values) {
+        value = std::isfinite(value) ? value : std::nan("");
+    }
+    point.events = row.events.size();
+    point.labelled = !burst_name(row).empty();
+    std::string& out = point.line;
     append_seconds(out, row.time_ms);
     for (const double value : {row.height_m, row.speed_kmh, row.ref_speed_kmh}) {
         out += ' ';
@@ -239,6 +359,14 @@ void TimelinePlot::append_row(std::string& out, const TimelineRow& row)
         out += " \"";
         out += burst_name(row);
         out += "\"\n";
+    }
+    if (stretch_ms_ > 0) {
+        add_to_stretch(std::move(point));
+        return;
+    }
+    rows_.push_back(std::move(point));
+    if (rows_.size() > rows_kept_whole) {
+        start_thinning();
     }
 }
 
@@ -281,6 +409,14 @@ std::string seconds_text(int64_t ms)
 std::string TimelinePlot::closing() const
 {
     std::ostringstream gp;
+    for (const Point& point : rows_) {
+        gp << point.line;
+    }
+    for (const auto& [index, points] : stretches_) {
+        for (const Point& point : points) {
+            gp << point.line;
+        }
+    }
     gp << "EOD\n";
     // The time axis spans the rows, at least a second from the first frame.
     const int64_t from_ms = std::min<int64_t>(any_rows_ ? first_ms_ : 0, 0);
@@ -292,7 +428,8 @@ std::string TimelinePlot::closing() const
        << "set grid xtics\nset format x ''\n"
        << "set style fill solid 1.0 noborder\n";
     plot_flight(gp);
-    plot_lamp(gp, shortest_step_ms_.value_or(to_ms - from_ms));
+    // A thinned lamp's boxes are as wide as a stretch, so that they still meet.
+    plot_lamp(gp, std::max(shortest_step_ms_.value_or(to_ms - from_ms), stretch_ms_));
     plot_lever_and_seconds(gp);
     plot_events(gp);
     gp << "unset multiplot\n";

@@ -1,9 +1,12 @@
 // The launch over time: one row per host frame, written as CSV and drawn by gnuplot. Rows
-// are handed on as each frame ends, so a long run keeps none of them in memory.
+// are handed on as each frame ends, so a long run keeps none of them in memory but the
+// few its picture shows.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -87,18 +90,34 @@ private:
 std::string timeline_csv_header();
 void append_csv_row(std::string& out, const TimelineRow& row);
 
-// The gnuplot script that draws the rows as a PNG on standard output: its data block
-// first, row by row, then, once every row is in, the commands.
+// The gnuplot script that draws the rows as a PNG on standard output: its data block,
+// then the commands. A long run's rows are thinned to what the picture can show: each
+// stretch of time about a pixel wide keeps only its first and last rows and those where
+// a line turns (its least and greatest values, a gap, the most key events), so memory
+// stays bounded however many frames there are.
 class TimelinePlot {
 public:
     // The script's start, up to its data block.
     static std::string opening();
-    // One row of the data block; what is not a finite number is NaN there, a gap.
-    void append_row(std::string& out, const TimelineRow& row);
-    // The end of the data block and the commands, from what the rows held.
+    // One row for the data block; what is not a finite number is NaN there, a gap.
+    void append_row(const TimelineRow& row);
+    // The data block's rows, its end and the commands, from what the rows held.
     std::string closing() const;
 
 private:
+    struct Point {
+        uint64_t order = 0;  // among the rows
+        int64_t time_ms = 0;
+        std::array<double, 6> values{};  // as plotted; NaN: a gap
+        std::size_t events = 0;
+        bool labelled = false;  // a burst's name
+        std::string line;       // in the data block
+    };
+    using Points = std::vector<Point>;
+    void add_to_stretch(Point point);
+    void start_thinning();
+    static void thin(Points& points);
+
     // The four plots below one another; each says so when it has nothing to show.
     void plot_flight(std::ostringstream& gp) const;
     void plot_lamp(std::ostringstream& gp, int64_t box_ms) const;
@@ -107,6 +126,10 @@ private:
     // What an empty plot says: `nothing_shown`, or that no frame ran at all.
     const char* empty_label(const char* nothing_shown) const;
 
+    Points rows_;                          // every row, until there are too many
+    std::map<int64_t, Points> stretches_;  // then the rows that show each stretch of time
+    int64_t stretch_ms_ = 0;               // a stretch's length; 0: not thinned
+    uint64_t row_count_ = 0;
     bool any_rows_ = false;
     int64_t first_ms_ = 0;
     int64_t last_ms_ = 0;

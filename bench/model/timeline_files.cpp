@@ -19,7 +19,7 @@ std::string script_name(const std::string& picture)
 
 }  // namespace
 
-TimelineFiles::TimelineFiles(const OutputPlace& place, std::string csv, std::string picture)
+TimelineFiles::TimelineFiles(OutputPlace& place, std::string csv, std::string picture)
     : place_(place), picture_(std::move(picture))
 {
     csv_.name = std::move(csv);
@@ -69,8 +69,7 @@ void TimelineFiles::add(const TimelineRow& row)
         write_pending(csv_, false);
     }
     if (script_.file.is_open()) {
-        plot_.append_row(script_.pending, row);
-        write_pending(script_, false);
+        plot_.append_row(row);
     }
 }
 
@@ -79,7 +78,7 @@ bool TimelineFiles::finish_csv(std::ostream& errors)
     std::string error = csv_.error;
     if (error.empty()) {
         write_pending(csv_, true);
-        csv_.file.commit(error);
+        place_.keep(csv_.file, error);
     }
     if (!error.empty()) {
         report(errors,
@@ -105,7 +104,7 @@ bool TimelineFiles::finish_picture(std::ostream& errors)
     std::string messages;
     const bool drawn = error.empty() && place_.open(picture_, picture, error) &&
                        draw_timeline(script_.file.stream(), picture.stream(), messages, error) &&
-                       picture.commit(error) && script_.file.commit(error);
+                       place_.keep(picture, error) && place_.keep(script_.file, error);
     for (std::size_t at = 0; at < messages.size();) {
         const std::size_t end = std::min(messages.find('\n', at), messages.size());
         if (end > at) {

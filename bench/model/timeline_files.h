@@ -1,5 +1,6 @@
-// The timeline's files: the CSV, and the picture with its gnuplot script beside it. Rows
-// are written as they come; the files are put in place at the end of a run that worked.
+// The timeline's files: the CSV, and the picture with its gnuplot script beside it. CSV
+// rows are written as they come, the script's (thinned) at the end; the files are put
+// in place at the end of a run that worked.
 #pragma once
 
 #include <cstdio>
@@ -15,14 +16,14 @@ namespace tarnwick::bench {
 class TimelineFiles {
 public:
     // Empty names: that file is not wanted.
-    TimelineFiles(const OutputPlace& place, std::string csv, std::string picture);
+    TimelineFiles(OutputPlace& place, std::string csv, std::string picture);
 
     // The paths this writes: the CSV, the picture and its script.
     std::vector<std::string> outputs() const;
 
     void add(const TimelineRow& row);
-    // Writes the rest and puts the files in place. False with a message on `errors` for
-    // each file that could not be written whole; that file stays as it was.
+    // Writes the rest and keeps the files to be put in place with the run's. False with a
+    // message on `errors` for each file that could not be written whole.
     bool finish(std::ostream& errors);
     // The run failed: nothing is put in place.
     void discard();
@@ -39,7 +40,7 @@ private:
     bool finish_csv(std::ostream& errors);
     bool finish_picture(std::ostream& errors);
 
-    const OutputPlace& place_;
+    OutputPlace& place_;
     Output csv_;
     Output script_;
     std::string picture_;

@@ -1,6 +1,10 @@
 // Draws a timeline with gnuplot, run as a separate program: the script goes in on its
 // standard input and the picture comes out on its standard output, so that no file name
-// ever reaches gnuplot's command language.
+// ever reaches gnuplot's command language. gnuplot reads no initialization file and sees
+// none of the user's environment, so nothing outside the run steers the picture; what it
+// leaves is taken only when it is a whole PNG, as gnuplot ends well also when its writes
+// failed.
+#include "bench/model/png_check.h"
 #include "bench/model/timeline_files.h"
 #include "bench/os/external_tool.h"
 
@@ -30,7 +34,8 @@ bool draw_timeline(std::FILE* script, std::FILE* picture, std::string& messages,
         return false;
     }
     // Named as a file, gnuplot reads its input in blocks rather than byte by byte.
-    const ProgramRun run = run_program({*gnuplot, "/dev/stdin"}, script, picture);
+    const ProgramRun run =
+        run_program({*gnuplot, "--default-settings", "/dev/stdin"}, {"LC_ALL=C"}, script, picture);
     messages = run.messages;
     if (!run.exited) {
         error = "gnuplot did not run: " + run.failure;
@@ -38,6 +43,11 @@ bool draw_timeline(std::FILE* script, std::FILE* picture, std::string& messages,
     }
     if (run.status != 0) {
         error = "gnuplot failed (exit status " + std::to_string(run.status) + ")";
+        return false;
+    }
+    std::string reason;
+    if (!is_whole_png(picture, reason)) {
+        error = "gnuplot left " + reason;
         return false;
     }
     return true;

@@ -8,7 +8,8 @@
 
 namespace tarnwick {
 
-// Where the program `name` would be run from (searched on PATH), or empty.
+// Where the program `name` would be run from (searched on PATH as the shell does: a
+// regular file that may be executed), or empty.
 std::optional<std::string> find_program(const std::string& name);
 
 struct ProgramRun {
@@ -18,10 +19,12 @@ struct ProgramRun {
     std::string messages;  // what it wrote on its standard error (the first 64 KiB)
 };
 
-// Runs `arguments[0]` (a path, never searched) with `arguments`, no shell in between,
-// and waits for it. Its standard input reads `input` from the start and its standard
-// output writes into `output` where that stands; null stands for the null device.
-ProgramRun run_program(const std::vector<std::string>& arguments, std::FILE* input,
+// Runs `arguments[0]` (a path, never searched) with `arguments` and only `environment`
+// (NAME=VALUE), no shell in between, and waits for it; a signal that ends the bench ends
+// it too. Its standard input reads `input` from the start and its standard output writes
+// into `output` where that stands; null stands for the null device.
+ProgramRun run_program(const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& environment, std::FILE* input,
                        std::FILE* output);
 
 }  // namespace tarnwick

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +13,7 @@
 #include <cstring>
 #include <sstream>
 
-extern char** environ;
+#include "bench/os/output_file.h"
 
 namespace tarnwick {
 
@@ -43,8 +44,8 @@ std::string drain(int descriptor)
 // Starts argv[0] with its standard input reading `input`, its standard output writing
 // `output` (the null device for either when null) and its standard error writing the
 // pipe end `messages`. posix_spawn's result: 0, or the error number.
-int spawn(const std::vector<char*>& argv, std::FILE* input, std::FILE* output, int messages,
-          pid_t& child)
+int spawn(const std::vector<char*>& argv, const std::vector<char*>& environment, std::FILE* input,
+          std::FILE* output, int messages, pid_t& child)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -59,18 +60,20 @@ int spawn(const std::vector<char*>& argv, std::FILE* input, std::FILE* output, i
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     }
     posix_spawn_file_actions_adddup2(&actions, messages, STDERR_FILENO);
-    // The bench ignores SIGPIPE; the program gets it as usual.
+    // The bench ignores SIGPIPE and SIGXFSZ; the program gets them as usual.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+    sigset_t ignored_here;
+    sigemptyset(&ignored_here);
+    sigaddset(&ignored_here, SIGPIPE);
+    sigaddset(&ignored_here, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &ignored_here);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    const int started = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    const int started =
+        posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return started;
@@ -104,14 +107,17 @@ std::optional<std::string> find_program(const std::string& name)
     std::string folder;
     while (std::getline(folders, folder, ':')) {
         const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) {
+        struct stat status {};
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
     }
     return std::nullopt;
 }
 
-ProgramRun run_program(const std::vector<std::string>& arguments, std::FILE* input,
+ProgramRun run_program(const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& environment, std::FILE* input,
                        std::FILE* output)
 {
     ProgramRun run;
@@ -124,6 +130,11 @@ ProgramRun run_program(const std::vector<std::string>& arguments, std::FILE* inp
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
+    std::vector<char*> variables;
+    for (const std::string& variable : environment) {
+        variables.push_back(const_cast<char*>(variable.c_str()));
+    }
+    variables.push_back(nullptr);
     if ((input != nullptr && (std::fflush(input) != 0 || std::fseek(input, 0, SEEK_SET) != 0)) ||
         (output != nullptr && std::fflush(output) != 0)) {
         run.failure = std::strerror(errno);
@@ -135,7 +146,15 @@ ProgramRun run_program(const std::vector<std::string>& arguments, std::FILE* inp
         return run;
     }
     pid_t child = 0;
-    const int started = spawn(argv, input, output, messages[1], child);
+    int started = 0;
+    {
+        // Noted before any signal can find it unnoted.
+        const SignalHold hold;
+        started = spawn(argv, variables, input, output, messages[1], child);
+        if (started == 0) {
+            note_child_process(child);
+        }
+    }
     ::close(messages[1]);
     if (started != 0) {
         ::close(messages[0]);
@@ -145,6 +164,7 @@ ProgramRun run_program(const std::vector<std::string>& arguments, std::FILE* inp
     run.messages = drain(messages[0]);
     ::close(messages[0]);
     wait_for(child, run);
+    note_child_process(0);
     return run;
 }
 

@@ -1,6 +1,8 @@
 // A file written whole or not at all: the bytes go to a new file beside the target, which
 // replaces the target only once it is complete and on the disk. Until then the target
 // stays as it was, and a run that ends early, also by a signal, leaves no temporary file.
+// A run with several files completes each, then puts them all in place together
+// (OutputPlace), taking back those already in place when one cannot be.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +19,7 @@ public:
     ~OutputFile() { discard(); }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
+    OutputFile(OutputFile&& other) noexcept;
 
     // Makes the temporary file in the target's folder. False with `error` set (the
     // reason only; the caller names the file).
@@ -32,12 +35,23 @@ public:
     bool failed() const { return !error_.empty(); }
     // Why the first failed write failed, or empty.
     const std::string& error() const { return error_; }
-    // The open stream, for a program run with it as its standard output; its writes
-    // are checked by `commit`, which finds the file as the program left it.
+    // The open stream, for a program run with it as its standard output, and read back
+    // to check what it wrote; its writes are checked by `complete`, which finds the file
+    // as the program left it.
     std::FILE* stream() const { return stream_; }
 
-    // Flushes, syncs and closes the file, then puts it in place of the target. False
-    // with `error` set when any of it failed: the target then stays as it was.
+    // Flushes, syncs and closes the file: whole on the disk, not yet in place. False with
+    // `error` set when any of it failed; the temporary file is then removed.
+    bool complete(std::string& error);
+    // Puts the completed file in place of the target, whose file is kept aside until
+    // `settle` or `take_back`. False with `error` set: the target is then as it was.
+    bool put_in_place(std::string& error);
+    // Undoes `put_in_place`: the target as it was. False when the system could not keep
+    // the target's file aside (it then holds the new file).
+    bool take_back();
+    // After `put_in_place`: the file the target held before is dropped.
+    void settle();
+    // All of the above for a file on its own.
     bool commit(std::string& error);
     // Removes the temporary file; the target stays as it was.
     void discard();
@@ -48,15 +62,36 @@ private:
     void fail(const char* reason);
 
     std::string path_;
-    std::string temporary_;
+    std::string temporary_;  // after `put_in_place`, what the target held before, if kept
     std::FILE* stream_ = nullptr;
     std::string error_;
     int slot_ = -1;  // in the list of files removed when a signal ends the run
+    bool completed_ = false;
+    bool placed_ = false;
+    bool target_kept_ = false;  // placed over a file now at `temporary_`
+    bool target_lost_ = false;  // placed over a file the system could not keep aside
 };
 
 // Why `path` cannot take a file written beside it and renamed over it, as "is a folder"
 // or "is not a regular file" (a device or a pipe, which the rename would replace), or
 // empty when it can.
 std::string unfit_output(const std::string& path);
+
+// While one lives, no signal ends the process: a set of files goes in place whole.
+class SignalHold {
+public:
+    SignalHold();
+    ~SignalHold();
+    SignalHold(const SignalHold&) = delete;
+    SignalHold& operator=(const SignalHold&) = delete;
+};
+
+// A folder made for the outputs, removed when a signal ends the run; `forget_folders`
+// once they are to stay.
+void note_made_folder(const std::string& path);
+void forget_made_folders();
+// A program the bench runs and waits for (`id`; 0 when none), ended with the bench
+// when a signal ends it.
+void note_child_process(long id);
 
 }  // namespace tarnwick

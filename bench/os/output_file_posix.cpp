@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "bench/os/output_file.h"
 #include "bench/os/output_file_system.h"
@@ -15,41 +17,86 @@ namespace tarnwick {
 
 namespace {
 
-// The temporary files of this run, removed by the signal handler: fixed storage, as a
-// handler may not allocate. More files than slots at once do not happen in a run.
-constexpr std::size_t slot_count = 32;
-constexpr std::size_t path_bytes = 4096;
+// The temporary files of this run and the folders made for them, removed by the signal
+// handler. A handler may not allocate: the lists grow only while the signals are held,
+// and the handler only reads them.
 struct Slot {
     volatile sig_atomic_t used = 0;
-    std::array<char, path_bytes> path{};
+    std::string path;
 };
-std::array<Slot, slot_count> slots;
+std::vector<Slot> slots;
+std::vector<std::string> made_folders;
+volatile sig_atomic_t made_folder_count = 0;
+// A program the bench runs (gnuplot), ended with the bench.
+volatile pid_t child_process = 0;
 
-// Signals that end the run; a fault comes back to the handler that was there before.
-constexpr std::array<int, 8> ending_signals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
-                                               SIGSEGV, SIGBUS,  SIGFPE, SIGABRT};
-std::array<struct sigaction, ending_signals.size()> previous_actions{};
+// Whether the signal, left to its default, ends the process. A broken pipe and a file
+// too large are not signals here: they are ignored, so the write fails with its reason.
+bool ends_the_process(int signal_number)
+{
+    switch (signal_number) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGPIPE:
+    case SIGXFSZ:
+        return false;
+    default:
+        return true;
+    }
+}
+
+sigset_t ending_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+        if (ends_the_process(signal_number)) {
+            sigaddset(&set, signal_number);
+        }
+    }
+    return set;
+}
+
+std::array<struct sigaction, NSIG> previous_actions{};
 bool handlers_installed = false;
 
-void remove_temporaries(int signal_number)
+void remove_temporaries(int signal_number, siginfo_t* info, void*)
 {
+    if (child_process > 0) {
+        ::kill(child_process, SIGKILL);
+    }
     for (Slot& slot : slots) {
         if (slot.used != 0) {
-            ::unlink(slot.path.data());
+            ::unlink(slot.path.c_str());
             slot.used = 0;
         }
     }
-    for (std::size_t i = 0; i < ending_signals.size(); ++i) {
-        if (ending_signals[i] == signal_number) {
-            ::sigaction(signal_number, &previous_actions[i], nullptr);
-        }
+    for (sig_atomic_t i = made_folder_count; i > 0; --i) {
+        ::rmdir(made_folders[static_cast<std::size_t>(i - 1)].c_str());
     }
-    const bool fault =
-        signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE;
-    if (!fault) {
-        ::raise(signal_number);
+    made_folder_count = 0;
+    // A fault of the program itself happens again on return, under the handler that was
+    // there before (the system's, or a sanitizer's). The same signal sent from outside
+    // (a user's kill) ends the bench like any other.
+    const bool fault = (signal_number == SIGSEGV || signal_number == SIGBUS ||
+                        signal_number == SIGFPE || signal_number == SIGILL) &&
+                       info != nullptr && info->si_code > 0;
+    if (fault) {
+        ::sigaction(signal_number, &previous_actions[static_cast<std::size_t>(signal_number)],
+                    nullptr);
+        return;
     }
-    // A fault happens again on return, now under the previous handler.
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    ::sigaction(signal_number, &by_default, nullptr);
+    ::raise(signal_number);
 }
 
 void install_handlers()
@@ -59,32 +106,34 @@ void install_handlers()
     }
     handlers_installed = true;
     struct sigaction action {};
-    action.sa_handler = remove_temporaries;
-    sigemptyset(&action.sa_mask);
-    for (const int signal_number : ending_signals) {
-        sigaddset(&action.sa_mask, signal_number);
-    }
-    for (std::size_t i = 0; i < ending_signals.size(); ++i) {
-        ::sigaction(ending_signals[i], nullptr, &previous_actions[i]);
-        if (previous_actions[i].sa_handler != SIG_IGN) {
-            ::sigaction(ending_signals[i], &action, nullptr);
+    action.sa_sigaction = remove_temporaries;
+    action.sa_flags = SA_SIGINFO;
+    action.sa_mask = ending_set();
+    for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+        auto& previous = previous_actions[static_cast<std::size_t>(signal_number)];
+        // Some numbers are the C library's own, and refused; one ignored stays ignored.
+        if (ends_the_process(signal_number) &&
+            ::sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+            ::sigaction(signal_number, &action, nullptr);
         }
     }
 }
 
+// Held while the lists change, so that the handler finds them whole.
+int hold_depth = 0;
+sigset_t held_from;
+
 int claim_slot(const std::string& path)
 {
-    if (path.size() >= path_bytes) {
-        return -1;
-    }
     for (std::size_t i = 0; i < slots.size(); ++i) {
         if (slots[i].used == 0) {
-            std::memcpy(slots[i].path.data(), path.c_str(), path.size() + 1);
+            slots[i].path = path;
             slots[i].used = 1;
             return static_cast<int>(i);
         }
     }
-    return -1;
+    slots.push_back(Slot{1, path});
+    return static_cast<int>(slots.size() - 1);
 }
 
 void release_slot(int slot)
@@ -118,6 +167,42 @@ std::string unfit_output(const std::string& path)
     return {};
 }
 
+SignalHold::SignalHold()
+{
+    install_handlers();
+    if (hold_depth++ == 0) {
+        const sigset_t ending = ending_set();
+        ::sigprocmask(SIG_BLOCK, &ending, &held_from);
+    }
+}
+
+SignalHold::~SignalHold()
+{
+    if (--hold_depth == 0) {
+        ::sigprocmask(SIG_SETMASK, &held_from, nullptr);
+    }
+}
+
+void note_made_folder(const std::string& path)
+{
+    const SignalHold hold;
+    made_folders.resize(static_cast<std::size_t>(made_folder_count));
+    made_folders.push_back(path);
+    made_folder_count = static_cast<sig_atomic_t>(made_folders.size());
+}
+
+void forget_made_folders()
+{
+    const SignalHold hold;
+    made_folder_count = 0;
+}
+
+void note_child_process(long id)
+{
+    const SignalHold hold;
+    child_process = static_cast<pid_t>(id);
+}
+
 bool OutputFile::open_beside(const std::string& path, std::string& error)
 {
     install_handlers();
@@ -128,26 +213,24 @@ bool OutputFile::open_beside(const std::string& path, std::string& error)
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temporary = folder + "." + name.substr(0, 200) + ".XXXXXX";
 
-    // Blocked while the name is taken, so a signal between the two finds it listed.
-    sigset_t block;
-    sigset_t old;
-    sigemptyset(&block);
-    for (const int signal_number : ending_signals) {
-        sigaddset(&block, signal_number);
+    // Held while the name is taken, so a signal between the two finds it listed.
+    int descriptor = -1;
+    int made_errno = 0;
+    {
+        const SignalHold hold;
+        descriptor = ::mkstemp(temporary.data());
+        made_errno = errno;
+        if (descriptor >= 0) {
+            slot_ = claim_slot(temporary);
+        }
     }
-    ::sigprocmask(SIG_BLOCK, &block, &old);
-    const int descriptor = ::mkstemp(temporary.data());
-    const int made_errno = errno;
-    if (descriptor >= 0) {
-        slot_ = claim_slot(temporary);
-    }
-    ::sigprocmask(SIG_SETMASK, &old, nullptr);
     if (descriptor < 0) {
         error = std::strerror(made_errno);
         return false;
     }
     ::fchmod(descriptor, new_file_mode());
-    stream_ = ::fdopen(descriptor, "wb");
+    // Readable too, so that what another program wrote into it can be checked.
+    stream_ = ::fdopen(descriptor, "w+b");
     if (stream_ == nullptr) {
         error = std::strerror(errno);
         ::close(descriptor);
@@ -178,6 +261,31 @@ bool sync(std::FILE* stream)
 {
     // A file that cannot be synced (a pipe, some special file) has nothing to sync.
     return ::fsync(::fileno(stream)) == 0 || errno == EINVAL;
+}
+
+bool swap_in(const std::string& from, const std::string& to, Before& before, std::string& error)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+        before = Before::kept;
+        return true;
+    }
+    if (errno == ENOENT &&
+        ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        before = Before::nothing;
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EEXIST) {
+        error = std::strerror(errno);
+        return false;
+    }
+    // A file system that cannot exchange two names: the target is replaced for good.
+    struct stat status {};
+    const bool existed = ::lstat(to.c_str(), &status) == 0;
+    if (!replace(from, to, error)) {
+        return false;
+    }
+    before = existed ? Before::lost : Before::nothing;
+    return true;
 }
 
 bool replace(const std::string& from, const std::string& to, std::string& error)

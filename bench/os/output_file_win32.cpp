@@ -58,6 +58,13 @@ bool OutputFile::open_beside(const std::string& path, std::string& error)
     return false;
 }
 
+// No signal handler removes the Windows bench's files and folders, nor programs it runs.
+SignalHold::SignalHold() = default;
+SignalHold::~SignalHold() = default;
+void note_made_folder(const std::string&) {}
+void forget_made_folders() {}
+void note_child_process(long) {}
+
 namespace output_file_system {
 
 bool seek(std::FILE* stream, uint64_t offset)
@@ -85,12 +92,22 @@ bool replace(const std::string& from, const std::string& to, std::string& error)
     return true;
 }
 
+bool swap_in(const std::string& from, const std::string& to, Before& before, std::string& error)
+{
+    // Two names are not exchanged here: the target is replaced for good.
+    const bool existed = GetFileAttributesW(widen(to).c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!replace(from, to, error)) {
+        return false;
+    }
+    before = existed ? Before::lost : Before::nothing;
+    return true;
+}
+
 void remove(const std::string& path)
 {
     _wunlink(widen(path).c_str());
 }
 
-// No signal handler removes the Windows bench's temporary files.
 void forget(int) {}
 
 }  // namespace output_file_system

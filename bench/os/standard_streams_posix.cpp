@@ -17,6 +17,8 @@ bool is_open(int descriptor)
     return ::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF;
 }
 
+bool input_closed = false;
+
 }  // namespace
 
 bool prepare_standard_streams(std::string& error)
@@ -27,6 +29,7 @@ bool prepare_standard_streams(std::string& error)
     }
     for (const int descriptor : {STDIN_FILENO, STDERR_FILENO}) {
         if (!is_open(descriptor)) {
+            input_closed = input_closed || descriptor == STDIN_FILENO;
             const int null_device =
                 ::open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
             if (null_device >= 0 && null_device != descriptor) {
@@ -36,8 +39,19 @@ bool prepare_standard_streams(std::string& error)
         }
     }
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     return true;
+}
+
+bool standard_input_was_closed()
+{
+    return input_closed;
+}
+
+std::string standard_input_name()
+{
+    return "/dev/stdin";
 }
 
 }  // namespace tarnwick

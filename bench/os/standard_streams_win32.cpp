@@ -25,4 +25,15 @@ bool prepare_standard_streams(std::string& error)
     return true;
 }
 
+// A closed standard input fails its first read here.
+bool standard_input_was_closed()
+{
+    return false;
+}
+
+std::string standard_input_name()
+{
+    return {};
+}
+
 }  // namespace tarnwick

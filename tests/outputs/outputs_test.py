@@ -7,18 +7,23 @@ the plotting tool's commands, numbers written in full, and time and memory bound
 
 The full-disk cases mount a small tmpfs and need root; without it they are skipped and
 say so. In a sanitized build (TARNWICK_SANITIZED set) the memory limits are skipped: the
-sanitizers' own memory says nothing about the bench's.
+sanitizers' own memory says nothing about the bench's. The fault case builds a small
+library with cc, and is skipped without one.
 """
 import contextlib
 import os
 import pathlib
+import resource
+import shutil
 import signal
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 BENCH = None
 LAUNCH = ["install switch lamp setup display", "model winch", "frame 60 50", "click switch 10 10"]
@@ -47,6 +52,49 @@ def lines(stderr):
 def leftovers(folder, keep):
     """Files in `folder` other than those named: temporaries left behind."""
     return sorted(set(os.listdir(folder)) - set(keep))
+
+
+def is_whole_png(data):
+    """A PNG signature, chunks whose CRCs hold from IHDR to IEND, and nothing after."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return False
+    at, types = 8, []
+    while at + 12 <= len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 4:at + 8 + length]
+        if len(body) != length + 4 or struct.unpack(">I", data[at + 8 + length:at + 12 + length])[0] != zlib.crc32(body):
+            return False
+        types.append(kind)
+        at += 12 + length
+        if kind == b"IEND":
+            return at == len(data) and types[0] == b"IHDR" and b"IDAT" in types
+    return False
+
+
+def fake_gnuplot(folder, body):
+    """A folder holding a `gnuplot` that runs the shell text `body`; the PATH that finds it first."""
+    tools = pathlib.Path(folder, "tools")
+    tools.mkdir(exist_ok=True)
+    fake = tools / "gnuplot"
+    fake.write_text("#!/bin/sh\n" + body)
+    fake.chmod(0o755)
+    return f"{tools}:{os.environ.get('PATH', '')}"
+
+
+def alive(pid):
+    """Whether the process runs (a zombie waiting for its parent does not)."""
+    try:
+        return pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except (FileNotFoundError, IndexError):
+        return False
+
+
+def wait_for(condition, seconds=30):
+    for _ in range(int(seconds / 0.05)):
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
 
 
 def write_script(folder, text_lines, name="s.tws"):
@@ -311,13 +359,8 @@ class NamesAndNumbers(unittest.TestCase):
 
     def test_what_gnuplot_says_is_passed_on(self):
         with tempfile.TemporaryDirectory() as folder:
-            tools = pathlib.Path(folder, "tools")
-            tools.mkdir()
-            fake = tools / "gnuplot"
-            fake.write_text("#!/bin/sh\necho 'line 3: bad things in the script' >&2\nexit 1\n")
-            fake.chmod(0o755)
+            env = dict(os.environ, PATH=fake_gnuplot(folder, "echo 'line 3: bad things in the script' >&2\nexit 1\n"))
             pathlib.Path(folder, "t.png").write_bytes(b"old")
-            env = dict(os.environ, PATH=f"{tools}:{os.environ.get('PATH', '')}")
             result = run(["-", "--timeline", "t.png"], b"install lamp\nframe 3 50\n", cwd=folder, env=env)
             self.assertEqual(result.returncode, 1)
             self.assertEqual(lines(result.stderr), [
@@ -326,6 +369,352 @@ class NamesAndNumbers(unittest.TestCase):
             ])
             self.assertEqual(pathlib.Path(folder, "t.png").read_bytes(), b"old")
             self.assertEqual(leftovers(folder, ["t.png", "tools"]), [])
+
+
+class InputsAndOutputsApart(unittest.TestCase):
+    """No output takes the place of an input or of another output, whatever name reaches it."""
+    OLD = b"the previous file\n"
+
+    def make_folder(self, folder):
+        """The script, a copy of the module, and files reached by other names: links and hard links."""
+        script = write_script(folder, LAUNCH + ["frame 5 50"], name="launch.tws")
+        shutil.copyfile(os.path.join(os.path.dirname(BENCH), "tarnwick.so"), os.path.join(folder, "mod.so"))
+        os.mkdir(os.path.join(folder, "d"))
+        pathlib.Path(folder, "d", "x.png").write_bytes(self.OLD)
+        os.symlink("d", os.path.join(folder, "l"))
+        pathlib.Path(folder, "a.png").write_bytes(self.OLD)
+        os.link(os.path.join(folder, "a.png"), os.path.join(folder, "hard.png"))
+        os.symlink("launch.tws", os.path.join(folder, "alias.tws"))
+        pathlib.Path(folder, "t.csv").write_bytes(self.OLD)
+        os.symlink("t.csv", os.path.join(folder, "link.csv"))
+        return {name: pathlib.Path(folder, name).read_bytes()
+                for name in ["launch.tws", "mod.so", "d/x.png", "a.png", "t.csv"]}
+
+    def assert_untouched(self, folder, before):
+        for name, content in before.items():
+            self.assertEqual(pathlib.Path(folder, name).read_bytes(), content, name)
+        self.assertEqual(leftovers(folder, ["launch.tws", "mod.so", "d", "l", "a.png", "hard.png", "alias.tws",
+                                            "t.csv", "link.csv"]), [])
+        self.assertEqual(os.listdir(os.path.join(folder, "d")), ["x.png"])
+
+    def test_outputs_that_reach_an_input_or_one_file_twice_are_refused_before_the_run(self):
+        cases = [
+            (["--animate", "d/x.png", "--sound-track", "l/x.png"], "l/x.png is named for two outputs"),
+            (["--animate", "a.png", "--sound-track", "hard.png"], "hard.png is named for two outputs"),
+            (["--timeline-csv", "./launch.tws"], "the output ./launch.tws is the script"),
+            (["--timeline-csv", "alias.tws"], "the output alias.tws is the script"),
+            (["--output-dir", "d", "--timeline-csv", "../launch.tws"], "the output d/../launch.tws is the script"),
+            (["--module", "./mod.so", "--timeline-csv", "mod.so"], "the output mod.so is the module"),
+            (["-", "--timeline-csv", "launch.tws"], "the output launch.tws is the script"),  # read on standard input
+        ]
+        for args, message in cases:
+            with self.subTest(args), tempfile.TemporaryDirectory() as folder:
+                before = self.make_folder(folder)
+                script = [] if args[0] == "-" else ["launch.tws"]
+                with open(os.path.join(folder, "launch.tws"), "rb") as stdin:
+                    result = subprocess.run([BENCH, "run", *script, *args], stdin=stdin, capture_output=True,
+                                            cwd=folder, timeout=60)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(lines(result.stderr), ["tarnwick-bench: " + message])
+                self.assertEqual(result.stdout, b"", "nothing ran")
+                self.assert_untouched(folder, before)
+
+    def test_a_snapshot_in_place_of_an_input_or_a_run_output_is_refused(self):
+        cases = [
+            (["--timeline-csv", "t.csv"], "t.csv", "it is also an output of the run"),
+            (["--timeline-csv", "t.csv"], "link.csv", "it is also an output of the run"),
+            ([], "alias.tws", "it is the script"),
+            (["--module", "./mod.so"], "mod.so", "it is the module"),
+        ]
+        for args, shot, reason in cases:
+            with self.subTest(shot), tempfile.TemporaryDirectory() as folder:
+                before = self.make_folder(folder)
+                pathlib.Path(folder, "launch.tws").write_text("\n".join(LAUNCH + ["frame 5 50", f"snapshot {shot}"]) + "\n")
+                before["launch.tws"] = pathlib.Path(folder, "launch.tws").read_bytes()
+                result = run(["launch.tws", *args], cwd=folder)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(lines(result.stderr), [f"tarnwick-bench: cannot write the snapshot {shot}: {reason}"])
+                self.assert_untouched(folder, before)
+
+
+class AllOrNone(unittest.TestCase):
+    """A run's outputs go in place together at its end, or none of them does."""
+    OLD = b"the previous file\n"
+    NAMES = ["t.csv", "t.png", "t.gp", "panel.png", "shot.png"]
+
+    def start(self, folder, gnuplot):
+        for name in self.NAMES:
+            pathlib.Path(folder, name).write_bytes(self.OLD)
+        script = write_script(folder, LAUNCH + ["frame 20 50", "snapshot shot.png"])
+        env = dict(os.environ, PATH=fake_gnuplot(folder, gnuplot))
+        return script, env
+
+    def assert_all_old(self, folder):
+        for name in self.NAMES:
+            self.assertEqual(pathlib.Path(folder, name).read_bytes(), self.OLD, name)
+        self.assertEqual(leftovers(folder, self.NAMES + ["s.tws", "tools", "pid"]), [])
+
+    def test_one_output_that_fails_keeps_every_output_as_it_was(self):
+        with tempfile.TemporaryDirectory() as folder:
+            script, env = self.start(folder, "cat >/dev/null\necho 'no picture today' >&2\nexit 1\n")
+            result = run([script, "--timeline", "t.png", "--timeline-csv", "t.csv", "--animate", "panel.png"],
+                         cwd=folder, env=env)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("cannot draw the timeline t.png: gnuplot failed (exit status 1)", lines(result.stderr)[-1])
+            self.assert_all_old(folder)
+
+    def test_a_signal_while_gnuplot_draws_ends_gnuplot_and_keeps_every_output(self):
+        with tempfile.TemporaryDirectory() as folder:
+            script, env = self.start(folder, 'echo $$ > "$(dirname "$0")/../pid"\nexec sleep 120\n')
+            bench = subprocess.Popen([BENCH, "run", script, "--timeline", "t.png", "--timeline-csv", "t.csv",
+                                      "--animate", "panel.png"], cwd=folder, env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                pid_file = pathlib.Path(folder, "pid")
+                self.assertTrue(wait_for(lambda: pid_file.exists() and pid_file.read_text().strip()), "gnuplot ran")
+                gnuplot = int(pid_file.read_text())
+                bench.send_signal(signal.SIGTERM)
+                bench.wait(timeout=60)
+                self.assertEqual(bench.returncode, -signal.SIGTERM)
+                self.assertTrue(wait_for(lambda: not alive(gnuplot), 10), "gnuplot outlived the bench")
+                self.assert_all_old(folder)
+            finally:
+                bench.kill()
+                bench.wait()
+
+    def test_a_file_that_cannot_be_put_in_place_takes_back_those_already_there(self):
+        # gnuplot draws a good picture, then the picture's folder goes away: the CSV, put
+        # in place before it, is taken back.
+        with tempfile.TemporaryDirectory() as folder:
+            png = subprocess.run(["gnuplot", "-d", "-e", "set terminal pngcairo size 64,64; plot x"],
+                                 capture_output=True, timeout=60)
+            if png.returncode != 0:
+                self.skipTest("gnuplot cannot draw here: " + png.stderr.decode(errors="replace"))
+            pathlib.Path(folder, "good.png").write_bytes(png.stdout)
+            os.mkdir(os.path.join(folder, "pictures"))
+            script, env = self.start(folder, 'cat >/dev/null\nhere="$(dirname "$0")/.."\n'
+                                             'cat "$here/good.png"\nrm -rf "$here/pictures"\n')
+            result = run([script, "--timeline-csv", "t.csv", "--timeline", os.path.join(folder, "pictures", "t.png")],
+                         cwd=folder, env=env)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("in place: No such file or directory", result.stderr.decode())
+            self.assertEqual(pathlib.Path(folder, "t.csv").read_bytes(), self.OLD)
+            self.assertEqual(pathlib.Path(folder, "shot.png").read_bytes(), self.OLD)
+            self.assertEqual(leftovers(folder, self.NAMES + ["s.tws", "tools", "good.png"]), [])
+
+
+class TheTimelinePicture(unittest.TestCase):
+    """The picture is gnuplot's whole PNG, drawn from the run alone."""
+    OLD = b"the previous picture\n"
+
+    def test_a_picture_gnuplot_left_unfinished_is_refused(self):
+        cases = [
+            ("cat >/dev/null\n", "gnuplot left not a PNG picture"),
+            ("cat >/dev/null\nprintf '\\211PNG\\r\\n\\032\\n\\0\\0\\0\\rIHDR\\0\\0'\n", "gnuplot left a PNG picture cut off"),
+        ]
+        for body, reason in cases:
+            with self.subTest(reason), tempfile.TemporaryDirectory() as folder:
+                pathlib.Path(folder, "t.png").write_bytes(self.OLD)
+                env = dict(os.environ, PATH=fake_gnuplot(folder, body))
+                result = run(["-", "--timeline", "t.png"], b"install lamp\nframe 3 50\n", cwd=folder, env=env)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(lines(result.stderr), [f"tarnwick-bench: cannot draw the timeline t.png: {reason}"])
+                self.assertEqual(pathlib.Path(folder, "t.png").read_bytes(), self.OLD)
+                self.assertEqual(leftovers(folder, ["t.png", "tools"]), [])
+
+    def test_a_picture_cut_off_by_a_full_disk_keeps_the_previous_one(self):
+        with full_disk(self, size_kib=256) as (folder, fill):
+            pathlib.Path(folder, "t.png").write_bytes(self.OLD)
+            room = pathlib.Path(folder, "room")
+            room.write_bytes(b"\0" * 16384)
+            fill()
+            room.unlink()  # room for the gnuplot script, not for the picture
+            result = run(["-", "--timeline", "t.png", "--output-dir", folder], b"install lamp\nframe 3 50\n")
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertIn("cannot draw the timeline", result.stderr.decode())
+            self.assertEqual(pathlib.Path(folder, "t.png").read_bytes(), self.OLD)
+            self.assertEqual(leftovers(folder, ["t.png", "filler"]), [])
+
+    def test_no_init_file_or_environment_steers_gnuplot(self):
+        cases = [
+            "set output '/dev/null'",
+            "set output 'elsewhere.png'",
+        ]
+        for init in cases:
+            with self.subTest(init), tempfile.TemporaryDirectory() as folder:
+                home = pathlib.Path(folder, "home")
+                home.mkdir()
+                (home / ".gnuplot").write_text(init + "\n")
+                (home / "lib").mkdir()
+                (home / "lib" / "gnuplotrc").write_text(init + "\n")
+                env = dict(os.environ, HOME=str(home), GNUPLOT_LIB=str(home / "lib"), GNUTERM="dumb")
+                result = run(["-", "--timeline", "t.png"], b"install lamp\nframe 3 50\n", cwd=folder, env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(is_whole_png(pathlib.Path(folder, "t.png").read_bytes()))
+                self.assertFalse(os.path.exists(os.path.join(folder, "elsewhere.png")))
+                self.assertFalse(os.path.exists(os.path.join(home, "elsewhere.png")))
+
+    def test_gnuplot_is_looked_up_as_the_shell_does_and_before_the_run(self):
+        real = shutil.which("gnuplot")
+        if real is None:
+            self.skipTest("gnuplot is not installed")
+        with tempfile.TemporaryDirectory() as folder:
+            shadow = pathlib.Path(folder, "shadow")
+            (shadow / "gnuplot").mkdir(parents=True)  # a folder named gnuplot
+            plain = pathlib.Path(folder, "plain")
+            plain.mkdir()
+            (plain / "gnuplot").write_text("#!/bin/sh\nexit 0\n")  # not executable
+            env = dict(os.environ, PATH=f"{shadow}:{plain}:{os.path.dirname(real)}")
+            result = run(["-", "--timeline", "t.png"], b"install lamp\nframe 3 50\n", cwd=folder, env=env)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertTrue(is_whole_png(pathlib.Path(folder, "t.png").read_bytes()))
+            env["PATH"] = f"{shadow}:{plain}"
+            result = run(["-", "--timeline", "t2.png"], b"install lamp\nframe 3 50\n", cwd=folder, env=env)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(lines(result.stderr), ["tarnwick-bench: no timeline picture: gnuplot is not installed "
+                                                    "(tools/install-deps installs gnuplot-nox)"])
+            self.assertEqual(result.stdout, b"", "nothing ran")
+
+
+class EveryWayARunEnds(unittest.TestCase):
+    OLD = b"the previous file\n"
+
+    def test_a_file_size_limit_fails_the_write_with_its_reason(self):
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (256 * 1024, 256 * 1024))
+        with tempfile.TemporaryDirectory() as folder:
+            pathlib.Path(folder, "track.wav").write_bytes(self.OLD)
+            result = subprocess.run([BENCH, "run", "-", "--sound-track", "track.wav"],
+                                    input=("\n".join(LAUNCH + ["frame 400 50"]) + "\n").encode(), capture_output=True,
+                                    cwd=folder, preexec_fn=limit, timeout=120)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertEqual(lines(result.stderr)[-1], "tarnwick-bench: cannot write the sound track track.wav: "
+                                                       "File too large")
+            self.assertEqual(pathlib.Path(folder, "track.wav").read_bytes(), self.OLD)
+            self.assertEqual(leftovers(folder, ["track.wav"]), [])
+
+    def test_every_signal_that_ends_the_bench_removes_its_temporaries_and_ends_it(self):
+        def no_core():
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        signals = [signal.SIGILL, signal.SIGTRAP, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGXCPU,
+                   signal.SIGPROF, signal.SIGSYS, signal.SIGVTALRM, signal.SIGRTMIN + 3,
+                   signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE]  # these three sent from outside, not faults
+        for number in signals:
+            with self.subTest(signal.Signals(number).name if number in signal.Signals._value2member_map_ else number), \
+                    tempfile.TemporaryDirectory() as folder:
+                out = pathlib.Path(folder, "out")
+                out.mkdir()
+                pathlib.Path(out, "panel.png").write_bytes(self.OLD)
+                script = write_script(folder, LAUNCH + ["frame 100000 50"])
+                bench = subprocess.Popen([BENCH, "run", script, "--output-dir", "out/more", "--animate", "../panel.png",
+                                          "--fps", "100"], cwd=folder, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL, preexec_fn=no_core)
+                try:
+                    self.assertTrue(wait_for(lambda: leftovers(out, ["panel.png", "more"])), "no temporary file")
+                    bench.send_signal(number)
+                    bench.wait(timeout=20)
+                    self.assertEqual(bench.returncode, -number)
+                finally:
+                    bench.kill()
+                    bench.wait()
+                self.assertEqual(pathlib.Path(out, "panel.png").read_bytes(), self.OLD)
+                self.assertEqual(os.listdir(out), ["panel.png"], "no temporary, and no folder made for the run")
+
+    def test_a_fault_of_the_program_removes_the_temporaries_and_still_crashes(self):
+        # A library loaded into the bench faults, as a crashing module would, once the
+        # test says so: an invalid instruction (formerly left its temporaries) and a bad
+        # address. The fault then ends the bench as it always did: by its signal, or
+        # through the sanitizer's report.
+        cc = shutil.which("cc")
+        if cc is None:
+            self.skipTest("no C compiler to build the faulting library")
+        source = r'''
+            #include <pthread.h>
+            #include <stdlib.h>
+            #include <unistd.h>
+            static void* fault_later(void* unused) {
+                const char* go = getenv("FAULT_WHEN");
+                while (access(go, F_OK) != 0) usleep(10000);
+                if (getenv("FAULT_ILL")) __builtin_trap();
+                *(volatile int*)0 = 1;
+                return unused;
+            }
+            __attribute__((constructor)) static void start(void) {
+                pthread_t thread;
+                if (getenv("FAULT_WHEN")) pthread_create(&thread, 0, fault_later, 0);
+            }
+        '''
+        with tempfile.TemporaryDirectory() as build:
+            library = os.path.join(build, "fault.so")
+            pathlib.Path(build, "fault.c").write_text(source)
+            subprocess.run([cc, "-shared", "-fPIC", "-O1", "-o", library, os.path.join(build, "fault.c"), "-lpthread"],
+                           check=True, timeout=120)
+            for kind, number in [("FAULT_ILL", signal.SIGILL), ("FAULT_SEGV", signal.SIGSEGV)]:
+                with self.subTest(kind), tempfile.TemporaryDirectory() as folder:
+                    pathlib.Path(folder, "panel.png").write_bytes(self.OLD)
+                    script = write_script(folder, LAUNCH + ["frame 100000 50"])
+                    go = os.path.join(build, "go")
+                    env = dict(os.environ, LD_PRELOAD=library, FAULT_WHEN=go, **{kind: "1"},
+                               ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
+                    bench = subprocess.Popen([BENCH, "run", script, "--animate", "panel.png", "--fps", "100"],
+                                             cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                             preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+                    try:
+                        self.assertTrue(wait_for(lambda: leftovers(folder, ["panel.png", "s.tws"])), "no temporary")
+                        pathlib.Path(go).touch()
+                        bench.wait(timeout=60)
+                    finally:
+                        bench.kill()
+                        bench.wait()
+                        os.unlink(go)
+                    if os.environ.get("TARNWICK_SANITIZED"):
+                        self.assertNotEqual(bench.returncode, 0)
+                    else:
+                        self.assertEqual(bench.returncode, -number)
+                    self.assertEqual(pathlib.Path(folder, "panel.png").read_bytes(), self.OLD)
+                    self.assertEqual(leftovers(folder, ["panel.png", "s.tws"]), [])
+
+    def test_help_that_cannot_be_written_is_an_error(self):
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([BENCH, "run", "--help"], stdout=full, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(lines(result.stderr), ["tarnwick-bench: cannot write the help to standard output: "
+                                                "No space left on device"])
+
+    def test_a_closed_standard_input_is_no_script(self):
+        result = subprocess.run(f"exec '{BENCH}' run - <&-", shell=True, capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(lines(result.stderr), ["tarnwick-bench: cannot read the script -: Bad file descriptor"])
+        self.assertEqual(result.stdout, b"")
+
+
+class TheOutputFolder(unittest.TestCase):
+    def test_no_folder_is_left_by_a_failed_or_refused_run_or_made_for_nothing(self):
+        cases = [
+            (["--timeline-csv", "t.csv"], ["frame 1 nonsense"], 2),                      # a script error
+            (["--timeline-csv", "t.csv", "--sound-track", "t.csv"], [], 1),              # refused
+            (["--timeline-csv", "t.csv", "--module", "no-such-module.so"], [], 1),       # the module refused
+            (["--timeline-csv", "{folder}/t.csv", "--animate", "{folder}/a.png"], [], 0),  # nothing goes into it
+            ([], ["snapshot {folder}/s.png"], 0),
+        ]
+        for args, more, status in cases:
+            with self.subTest(args + more), tempfile.TemporaryDirectory() as folder:
+                script = "\n".join(LAUNCH + ["frame 5 50"] + [line.format(folder=folder) for line in more]) + "\n"
+                result = run(["-", "--output-dir", "a/b/c", *[arg.format(folder=folder) for arg in args]],
+                             script.encode(), cwd=folder)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(folder, "a")))
+
+    def test_an_output_folder_that_cannot_be_made_is_refused_before_the_run(self):
+        with tempfile.TemporaryDirectory() as folder:
+            pathlib.Path(folder, "file").write_text("a file\n")
+            result = run(["-", "--output-dir", "file/sub", "--timeline-csv", "t.csv"], b"install lamp\nframe 3 50\n",
+                         cwd=folder)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(lines(result.stderr), ["tarnwick-bench: cannot make the output folder file/sub: "
+                                                    "Not a directory"])
+            self.assertEqual(result.stdout, b"", "nothing ran")
+            self.assertEqual(sorted(os.listdir(folder)), ["file"])
 
 
 class BoundedTimeAndMemory(unittest.TestCase):
@@ -359,6 +748,42 @@ class BoundedTimeAndMemory(unittest.TestCase):
                                         "--timeline", "t.png", "--timeline-csv", "t.csv"], folder)
             self.assertEqual(status, 0)
             self.assertEqual(leftovers(folder, ["s.tws", "panel.png", "track.wav", "t.png", "t.gp", "t.csv"]), [])
+            self.assert_memory_below(peak, 128 * MIB)
+
+    def test_a_line_of_gauges_past_the_canvas_costs_no_memory(self):
+        with tempfile.TemporaryDirectory() as folder:
+            script = write_script(folder, ["install " + " ".join(["setup"] * 4000), "frame 3 50", "snapshot s.png"])
+            status, peak = peak_memory([script, "--animate", "panel.png", "--fps", "100"], folder)
+            self.assertEqual(status, 0)
+            self.assertTrue(is_whole_png(pathlib.Path(folder, "s.png").read_bytes()))
+            self.assert_memory_below(peak, 128 * MIB)
+
+    def test_running_out_of_memory_is_a_clean_failure(self):
+        if os.environ.get("TARNWICK_SANITIZED"):
+            self.skipTest("a sanitized build: its memory is the sanitizers'")
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_DATA, (16 * MIB, 16 * MIB))
+        with tempfile.TemporaryDirectory() as folder:
+            script = write_script(folder, ["install " + " ".join(["setup"] * 4000), "frame 3 50", "snapshot s.png"])
+            result = subprocess.run([BENCH, "run", script, "--animate", "panel.png"], cwd=folder, capture_output=True,
+                                    preexec_fn=limit, timeout=120)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(lines(result.stderr), ["tarnwick-bench: out of memory"])
+            self.assertEqual(leftovers(folder, ["s.tws"]), [])
+
+    def test_a_million_frames_with_every_media_option_stay_within_128_mib(self):
+        # gnuplot's memory counts too: it is given only the rows the picture can show.
+        if os.environ.get("TARNWICK_SANITIZED"):
+            self.skipTest("a sanitized build: its memory is the sanitizers'")
+        with tempfile.TemporaryDirectory() as folder:
+            script = write_script(folder, LAUNCH + ["frame 1000000 50"])
+            status, peak = peak_memory([script, "--animate", "panel.png", "--fps", "100", "--sound-track", "track.wav",
+                                        "--timeline", "t.png", "--timeline-csv", "t.csv"], folder)
+            self.assertEqual(status, 0)
+            with open(os.path.join(folder, "t.csv"), "rb") as csv:
+                self.assertEqual(sum(1 for _ in csv), 1 + 60 + 1000000, "the CSV keeps every row")
+            self.assertTrue(is_whole_png(pathlib.Path(folder, "t.png").read_bytes()))
             self.assert_memory_below(peak, 128 * MIB)
 
     def test_the_recording_limit_is_mentioned_only_when_recording(self):

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -31,7 +32,7 @@ std::string plot_of(const std::vector<TimelineRow>& rows)
     TimelinePlot plot;
     std::string script = TimelinePlot::opening();
     for (const TimelineRow& row : rows) {
-        plot.append_row(script, row);
+        plot.append_row(row);
     }
     return script + plot.closing();
 }
@@ -145,6 +146,37 @@ TEST(Timeline, PictureScriptCarriesTheSeriesAndSaysWhatIsMissing)
     const std::string empty = plot_of({});
     EXPECT_EQ(empty.find("plot $timeline"), std::string::npos);
     EXPECT_NE(empty.find("no frames in the script"), std::string::npos);
+}
+
+TEST(Timeline, ALongRunIsThinnedToWhatThePictureShowsKeepingItsPeaksAndEvents)
+{
+    // Half a million frames of a flat line with one spike and one click burst.
+    TimelinePlot plot;
+    std::size_t rows = 0;
+    for (int64_t i = 0; i < 500'000; ++i) {
+        TimelineRow row;
+        row.time_ms = i * 50;
+        row.height_m = i == 123'457 ? 999.5 : 1.0;
+        row.speed_kmh = 2.0;
+        row.ref_speed_kmh = 3.0;
+        if (i == 400'001) {
+            row.events = {{65596, 0}, {65694, 0}};
+        }
+        plot.append_row(row);
+        ++rows;
+    }
+    const std::string script = TimelinePlot::opening() + plot.closing();
+    const std::size_t data_start = script.find("<< EOD\n") + 7;
+    const std::size_t data_rows = static_cast<std::size_t>(
+        std::count(script.begin() + static_cast<std::ptrdiff_t>(data_start),
+                   script.begin() + static_cast<std::ptrdiff_t>(script.find("\nEOD\n")), '\n') +
+        1);
+    EXPECT_LT(data_rows, 10'000u) << "of " << rows;
+    EXPECT_NE(script.find("\n6172.850 999.5 2 3 "), std::string::npos) << "the spike";
+    EXPECT_NE(script.find("\n20000.050 1 2 3 NaN NaN NaN 2 \"start\"\n"), std::string::npos)
+        << "the burst";
+    EXPECT_NE(script.find("\n0.000 1 2 3 "), std::string::npos) << "the first row";
+    EXPECT_NE(script.find("\n24999.950 1 2 3 "), std::string::npos) << "the last row";
 }
 
 }  // namespace
