@@ -3,16 +3,8 @@
 # program, and the bench's FSSound.dll beside it, which the module's imports reach.
 # Included by bench/CMakeLists.txt on WIN32 (the Windows legs run under wine).
 
-# CLI11 is header-only and the same for every target, so the build machine's copy
-# (Debian's libcli11-dev) serves. Only its own folder goes on the include path: the rest
-# of /usr/include would shadow the cross compiler's C library headers.
-find_path(TARNWICK_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-if(NOT TARNWICK_CLI11_INCLUDE)
-  message(FATAL_ERROR "CLI11 not found in /usr/include (Debian package libcli11-dev)")
-endif()
-file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/cli11)
-file(CREATE_LINK ${TARNWICK_CLI11_INCLUDE}/CLI ${PROJECT_BINARY_DIR}/cli11/CLI SYMBOLIC)
-target_include_directories(tarnwick-bench SYSTEM PRIVATE ${PROJECT_BINARY_DIR}/cli11)
+include(${PROJECT_SOURCE_DIR}/cmake/cli11.cmake)
+tarnwick_use_host_cli11(tarnwick-bench)
 # A console program that needs no DLL of the compiler's.
 target_link_options(tarnwick-bench PRIVATE -static -static-libgcc -static-libstdc++)
 add_dependencies(tarnwick-bench fssound_bench)

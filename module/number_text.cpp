@@ -1,6 +1,6 @@
 #include "module/number_text.h"
 
-#include <bit>
+#include "platform/bit_cast.h"
 
 int32_t to_int32(double value)
 {
@@ -118,7 +118,7 @@ void format_fixed(char* text, size_t capacity, double value, int width, int deci
                                                     : static_cast<size_t>(decimals);
     const size_t min_width = width > 0 ? static_cast<size_t>(width) : 0;
 
-    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    const uint64_t bits = bit_cast<uint64_t>(value);
     const uint32_t biased = static_cast<uint32_t>(bits >> FRACTION_BITS) & EXPONENT_MASK;
     const bool negative = (bits >> 63) != 0;
 

@@ -43,7 +43,7 @@ void add_run_options(CLI::App& run, Arguments& arguments)
     SessionOptions& session = arguments.session;
     MediaOptions& media = session.media;
     const auto no_media = built_with_media(
-        "this bench was built without pictures and sound (TARNWICK_BENCH_MEDIA off)");
+        std::string("this bench was built without pictures and sound (") + media_left_out + ")");
     // Given twice, an option takes its last value.
     run.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     run.add_option("SCRIPT", arguments.script, "the script; - reads standard input")
@@ -75,8 +75,8 @@ void add_run_options(CLI::App& run, Arguments& arguments)
         ->check(no_media);
     run.add_option("--timeline", session.timeline_png, "the launch over time, drawn by gnuplot")
         ->type_name("FILE.png")
-        ->check(
-            built_with_media("this bench was built without pictures (TARNWICK_BENCH_MEDIA off)"));
+        ->check(built_with_media(std::string("this bench was built without pictures (") +
+                                 media_left_out + ")"));
     run.add_option("--timeline-csv", session.timeline_csv, "the launch over time as CSV")
         ->type_name("FILE.csv");
 }
@@ -90,6 +90,12 @@ std::optional<Arguments> parse_arguments(int argc, char** argv)
                  "tarnwick-bench");
     app.require_subcommand(1);
     CLI::App* run = app.add_subcommand("run", "run SCRIPT against the module");
+    if (!media_built) {
+        run->footer(std::string("This bench draws no pictures and writes no sound track (") +
+                    media_left_out +
+                    "): --animate, --sound-track and --timeline are refused, and "
+                    "snapshot only traces.");
+    }
     add_run_options(*run, arguments);
     try {
         app.parse(argc, argv);

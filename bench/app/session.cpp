@@ -81,13 +81,18 @@ int Session::run(std::istream& script, const std::string& script_name, std::ostr
 void Session::run_lines(LineReader& reader)
 {
     while (const auto line = reader.next()) {
-        const auto words = split_words(*line);
-        if (!words.empty()) {
-            run_command(commands_, parse_command(words), join_words(words));
-        }
+        run_line(*line);
         if (!trace_.flush()) {
             return;
         }
+    }
+}
+
+void Session::run_line(std::string_view line)
+{
+    const auto words = split_words(line);
+    if (!words.empty()) {
+        run_command(commands_, parse_command(words), join_words(words));
     }
 }
 

@@ -44,6 +44,16 @@ public:
     // as they were.
     int run(std::istream& script, const std::string& script_name, std::ostream& errors);
 
+    // One line of a script, run as `run` runs each (the page's live panel is driven so,
+    // a line at a time); throws ScriptError, or a Failure that stops the session.
+    void run_line(std::string_view line);
+
+    // The panel as the run left it (the module stays loaded while the session lives).
+    const Host& host() const { return host_; }
+    Host& host() { return host_; }
+    ModelLink& model() { return model_; }
+    SoundLibrary& sound_library() { return sounds_; }
+
 private:
     // Throws Failure for outputs that cannot be written (a folder, one file named twice,
     // an input of the run).

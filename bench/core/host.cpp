@@ -342,11 +342,12 @@ std::vector<GaugePicture> Host::pictures() const
     return pictures;
 }
 
-void Host::click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags)
+const MOUSERECT* Host::mouse_area(const GAUGEHDR* header, int32_t x, int32_t y,
+                                  std::size_t& number) const
 {
     const MOUSERECT* areas = header->mouse_rect;
     if (areas == nullptr) {
-        return;
+        return nullptr;
     }
     // The boxes of the parents the walk is inside; a child must lie in the innermost.
     std::vector<PIXBOX> parents;
@@ -361,17 +362,24 @@ void Host::click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags)
         } else if (area.rect_type == MOUSE_RECT_CHILD) {
             const bool in_parent =
                 parents.empty() || is_whole_gauge(parents.back()) || holds(parents.back(), x, y);
-            if (!in_parent || !holds(area.relative_box, x, y)) {
-                continue;
+            if (in_parent && holds(area.relative_box, x, y)) {
+                number = i + 1;
+                return &area;
             }
-            if ((area.mouse_flags & flags) != 0 && area.mouse_function != nullptr) {
-                PIXPOINT point{x, y};
-                const uint32_t result = area.mouse_function(&point, flags);
-                trace_.mouse(gauge_name(header), i + 1, flags, result);
-                records_.verify();
-            }
-            return;
         }
+    }
+    return nullptr;
+}
+
+void Host::click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags)
+{
+    std::size_t number = 0;
+    const MOUSERECT* area = mouse_area(header, x, y, number);
+    if (area != nullptr && (area->mouse_flags & flags) != 0 && area->mouse_function != nullptr) {
+        PIXPOINT point{x, y};
+        const uint32_t result = area->mouse_function(&point, flags);
+        trace_.mouse(gauge_name(header), number, flags, result);
+        records_.verify();
     }
 }
 

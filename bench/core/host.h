@@ -52,6 +52,10 @@ public:
     void frame();
     // A mouse event on the first instance of the gauge; it must be on the panel.
     void click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags);
+    // The mouse area a click at (x, y) of the gauge goes to, with its 1-based number in
+    // the gauge's list; null when the point is in none.
+    const MOUSERECT* mouse_area(const GAUGEHDR* header, int32_t x, int32_t y,
+                                std::size_t& number) const;
     void call(GAUGEHDR* header, Routine routine, int32_t value);
     void callback(GAUGEHDR* header, int32_t service, uintptr_t extra);
     // The gauges on the panel in order, with what their callbacks last chose.

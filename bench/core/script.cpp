@@ -1,12 +1,12 @@
 #include "bench/core/script.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "bench/core/trace.h"
 #include "bench/core/wall_clock.h"
+#include "bench/os/float_text.h"
 
 namespace tarnwick::bench {
 
@@ -92,34 +92,24 @@ std::optional<double> parse_value(std::string_view word)
         negative = word[0] == '-';
         word.remove_prefix(1);
     }
-    auto format = std::chars_format::general;
+    bool hex = false;
     std::string_view body = word;
     if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
-        format = std::chars_format::hex;
+        hex = true;
         body.remove_prefix(2);
     }
-    // from_chars reads a '-' of its own; the sign was taken above, so none may follow.
+    // A sign was taken above, so none may follow.
     if (body.empty() || body[0] == '-' || body[0] == '+') {
         return std::nullopt;
     }
-    if (format == std::chars_format::hex && !is_hex_digit(body[0]) && body[0] != '.') {
+    if (hex && !is_hex_digit(body[0]) && body[0] != '.') {
         return std::nullopt;
     }
-    double value = 0;
-    const char* const end = body.data() + body.size();
-    const auto result = std::from_chars(body.data(), end, value, format);
-    if (result.ptr != end) {
+    const auto value = parse_double_text(body, hex);
+    if (!value) {
         return std::nullopt;
     }
-    if (result.ec == std::errc::result_out_of_range) {
-        // strtod's answer beyond the range of doubles: infinity or zero. The word has
-        // been checked, so strtod reads all of it the same way.
-        const std::string copy(word);
-        value = std::abs(std::strtod(copy.c_str(), nullptr));
-    } else if (result.ec != std::errc{}) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
+    return negative ? -*value : *value;
 }
 
 std::optional<std::string> LineReader::next()

@@ -45,6 +45,9 @@ int32_t SoundLibrary::load(uint32_t* handle, uint32_t resource_id, uintptr_t mod
         *handle = given;
     }
     trace_.sound_load(resource_id, result);
+    if (given != 0 && load_listener_) {
+        load_listener_(given, resource_id);
+    }
     return result;
 }
 
@@ -89,6 +92,9 @@ int32_t SoundLibrary::free(uint32_t* handle)
         sound->second.live = false;
     }
     trace_.sound_free(resource_of(value));
+    if (was_live && free_listener_) {
+        free_listener_(value, sound->second.resource_id);
+    }
     return was_live ? 1 : 0;
 }
 

@@ -29,6 +29,10 @@ public:
     // Told of every play that started a sound: its handle, resource id and last volume.
     using PlayListener = std::function<void(uint32_t handle, uint32_t resource_id, int32_t volume)>;
     void on_play(PlayListener listener) { play_listener_ = std::move(listener); }
+    // Told of every load that gave a handle, and of every free of a live handle.
+    using HandleListener = std::function<void(uint32_t handle, uint32_t resource_id)>;
+    void on_load(HandleListener listener) { load_listener_ = std::move(listener); }
+    void on_free(HandleListener listener) { free_listener_ = std::move(listener); }
 
     int32_t load(uint32_t* handle, uint32_t resource_id, uintptr_t module_handle);
     int32_t play(uint32_t handle, int32_t flags);
@@ -56,6 +60,8 @@ private:
     std::map<uint32_t, Sound> sounds_;  // every handle ever given out
     uint32_t next_handle_ = 1;
     PlayListener play_listener_;
+    HandleListener load_listener_;
+    HandleListener free_listener_;
 };
 
 }  // namespace tarnwick::bench

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "bench/os/float_text.h"
+
 namespace tarnwick::bench {
 
 namespace {
@@ -52,12 +54,8 @@ void append_double(std::string& out, double value)
         append_int(out, static_cast<int64_t>(value));
         return;
     }
-    // to_chars with a precision is defined as printf with that precision, but does not
-    // depend on the C library's printf, which differs between builds.
-    std::array<char, 32> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), value,
-                                      std::chars_format::general, 17);
-    out.append(text.data(), static_cast<std::size_t>(result.ptr - text.data()));
+    char text[float_text_room];
+    out.append(text, format_general_17(value, text));
 }
 
 std::string format_double(double value)

@@ -22,6 +22,7 @@
 namespace tarnwick::bench {
 
 extern const bool media_built = true;
+extern const char* const media_left_out = "";
 
 namespace {
 

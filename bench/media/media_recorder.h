@@ -19,6 +19,8 @@ class Host;
 // Whether this bench was built with its pictures and sound (TARNWICK_BENCH_MEDIA); without
 // them the options that ask for them are refused.
 extern const bool media_built;
+// Why a bench without them has none, for its messages; empty in a bench with them.
+extern const char* const media_left_out;
 
 struct MediaOptions {
     // Relative output files (snapshots, animation, sound track) are taken from here;

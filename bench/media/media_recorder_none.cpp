@@ -1,5 +1,6 @@
-// The bench built without its media libraries (TARNWICK_BENCH_MEDIA off): the script
-// commands still run and trace as ever, and say once that they draw nothing.
+// The bench built without its media libraries (TARNWICK_BENCH_MEDIA off, or the web
+// build, which has none of them): the script commands still run and trace as ever, and
+// say once that they draw nothing.
 #include "bench/media/media_recorder.h"
 
 #include "bench/core/failure.h"
@@ -7,6 +8,8 @@
 namespace tarnwick::bench {
 
 extern const bool media_built = false;
+// TARNWICK_MEDIA_LEFT_OUT says why (bench/CMakeLists.txt).
+extern const char* const media_left_out = TARNWICK_MEDIA_LEFT_OUT;
 
 class MediaRecorder::Impl {
 public:
@@ -19,9 +22,8 @@ public:
     {
         if (!warned_) {
             warned_ = true;
-            report(messages_,
-                   "built without pictures and sound (TARNWICK_BENCH_MEDIA off): snapshots are "
-                   "skipped");
+            report(messages_, std::string("built without pictures and sound (") + media_left_out +
+                                  "): snapshots are skipped");
         }
     }
 };

@@ -201,8 +201,10 @@ const Image& PanelRenderer::render(const std::vector<GaugePicture>& panel)
         laid_out_ = panel.size();
     }
     int64_t left = layout_.margin;
+    placements_.clear();
     for (std::size_t i = 0; i < panel.size(); ++i) {
         const Image& gauge = drawn_[i].image;
+        placements_.push_back(Placement{left, layout_.margin, gauge.width(), gauge.height()});
         if (!same_layout || redrawn[i]) {
             const int64_t width_in = std::min<int64_t>(gauge.width(), canvas_.width() - left);
             for (int32_t y = 0; y < gauge.height() && width_in > 0; ++y) {

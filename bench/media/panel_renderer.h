@@ -38,6 +38,15 @@ public:
     // The picture stays valid until the next call.
     const Image& render(const std::vector<GaugePicture>& panel);
 
+    // Where the last render put each gauge on the canvas, in panel order.
+    struct Placement {
+        int64_t left;
+        int64_t top;
+        int64_t width;
+        int64_t height;
+    };
+    const std::vector<Placement>& placements() const { return placements_; }
+
     // Bitmap ids that were asked for and could not be read, for one warning each.
     std::vector<uint32_t> take_missing();
 
@@ -68,6 +77,7 @@ private:
     std::size_t laid_out_ = 0;  // gauges on the canvas as it stands
     Image canvas_;
     std::vector<uint32_t> missing_;
+    std::vector<Placement> placements_;
 };
 
 }  // namespace tarnwick::bench

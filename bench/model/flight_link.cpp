@@ -16,6 +16,13 @@ void ModelLink::pin(uint32_t token)
     }
 }
 
+void ModelLink::unpin(uint32_t token)
+{
+    if (pinned_.erase(token) != 0 && model_) {
+        copy_variables();
+    }
+}
+
 void ModelLink::before_frame(int64_t ms)
 {
     if (model_) {

@@ -22,6 +22,9 @@ public:
     void stop() { model_.reset(); }
     // A `var` command: the script's value holds for this token until the next `model`.
     void pin(uint32_t token);
+    // The model answers the token again.
+    void unpin(uint32_t token);
+    bool running() const { return model_.has_value(); }
     // Before each frame: fly the frame's milliseconds and copy the variables in.
     void before_frame(int64_t ms);
 

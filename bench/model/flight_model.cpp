@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 
 #include "bench/model/portable_math.h"
 #include "module/key_events.h"
+#include "platform/bit_cast.h"
 
 namespace tarnwick::bench {
 
@@ -92,7 +92,7 @@ void FlightModel::release_cable()
 bool FlightModel::same_state(const FlightModel& other) const
 {
     const auto same = [](double a, double b) {
-        return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+        return ::bit_cast<uint64_t>(a) == ::bit_cast<uint64_t>(b);
     };
     return phase_ == other.phase_ && hooked_ == other.hooked_ && winch_ms_ == other.winch_ms_ &&
            same(x_, other.x_) && same(h_, other.h_) && same(v_, other.v_) &&

@@ -1,4 +1,4 @@
-// The bench built without its media tools (TARNWICK_BENCH_MEDIA off): the timeline's CSV
+// The bench built without its media tools (TARNWICK_BENCH_MEDIA off, or the web build): the timeline's CSV
 // is still written, its picture is not.
 #include "bench/model/timeline_files.h"
 
@@ -6,20 +6,23 @@ namespace tarnwick::bench {
 
 namespace {
 
-constexpr const char* no_pictures =
-    "this bench was built without pictures (TARNWICK_BENCH_MEDIA off)";
+std::string no_pictures()
+{
+    // TARNWICK_MEDIA_LEFT_OUT says why (bench/CMakeLists.txt).
+    return std::string("this bench was built without pictures (") + TARNWICK_MEDIA_LEFT_OUT + ")";
+}
 
 }  // namespace
 
 bool timeline_drawing_available(std::string& error)
 {
-    error = no_pictures;
+    error = no_pictures();
     return false;
 }
 
 bool draw_timeline(std::FILE*, std::FILE*, std::string&, std::string& error)
 {
-    error = no_pictures;
+    error = no_pictures();
     return false;
 }
 

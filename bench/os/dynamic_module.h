@@ -24,6 +24,10 @@ public:
     uintptr_t resource_handle() const { return resource_handle_; }
 
 private:
+    // Sets resource_handle_ for the module just loaded (dl builds); false with `error`
+    // set if it has none it can be given.
+    bool find_resource_handle(const std::string& path, std::string& error);
+
     void* handle_ = nullptr;
     uintptr_t resource_handle_ = 0;
 };

@@ -8,37 +8,16 @@
 
 namespace tarnwick {
 
-DynamicModule::~DynamicModule()
+// A native module's resource handle is its load address.
+bool DynamicModule::find_resource_handle(const std::string& path, std::string& error)
 {
-    if (handle_ != nullptr) {
-        dlclose(handle_);
-    }
-}
-
-bool DynamicModule::open(const std::string& path, std::string& error)
-{
-    // A path without a slash would make dlopen search the library path instead.
-    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        const char* message = dlerror();
-        error = message != nullptr ? message : "cannot load " + path;
-        return false;
-    }
     link_map* map = nullptr;
     if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
         error = "cannot find the load address of " + path;
-        dlclose(handle_);
-        handle_ = nullptr;
         return false;
     }
     resource_handle_ = static_cast<uintptr_t>(map->l_addr);
     return true;
-}
-
-void* DynamicModule::data_symbol(const char* name) const
-{
-    return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
 }
 
 std::string default_module_path()

@@ -25,6 +25,8 @@ struct module_imports {
 // fails) and returns the table registered before. The table must outlive its
 // registration.
 const struct module_imports* register_module_imports(const struct module_imports* imports);
+// The table registered now, or null.
+const struct module_imports* registered_module_imports(void);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bench/os/module_resources.h"
+#include "bench/os/resource_directory.h"
 #include "platform/native_resources.h"
 
 namespace tarnwick {
@@ -28,46 +29,6 @@ std::size_t align_up(std::size_t value, std::size_t alignment)
     return (value + alignment - 1) / alignment * alignment;
 }
 
-bool type_matches(const char (&entry_type)[16], const char* wanted)
-{
-    const std::size_t length = std::strlen(wanted);
-    if (length > sizeof entry_type || std::memcmp(entry_type, wanted, length) != 0) {
-        return false;
-    }
-    for (std::size_t i = length; i < sizeof entry_type; ++i) {
-        if (entry_type[i] != '\0') {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::optional<std::span<const std::byte>> find_in_directory(std::span<const std::byte> descriptor,
-                                                            uint32_t id, const char* type)
-{
-    if (descriptor.size() < sizeof(native_resource_directory)) {
-        return std::nullopt;
-    }
-    native_resource_directory directory{};
-    std::memcpy(&directory, descriptor.data(), sizeof directory);
-    const std::size_t room = (descriptor.size() - sizeof directory) / sizeof(native_resource_entry);
-    if (directory.magic != TARNWICK_RESOURCE_MAGIC || directory.count > room) {
-        return std::nullopt;
-    }
-    for (uint32_t i = 0; i < directory.count; ++i) {
-        native_resource_entry entry{};
-        std::memcpy(&entry, descriptor.data() + sizeof directory + i * sizeof entry, sizeof entry);
-        if (entry.id != id || !type_matches(entry.type, type)) {
-            continue;
-        }
-        if (entry.offset > descriptor.size() || entry.size > descriptor.size() - entry.offset) {
-            return std::nullopt;
-        }
-        return descriptor.subspan(entry.offset, entry.size);
-    }
-    return std::nullopt;
-}
-
 // One PT_NOTE segment: a run of notes, each name and descriptor padded to the alignment.
 std::optional<std::span<const std::byte>> find_in_notes(std::span<const std::byte> notes,
                                                         std::size_t alignment, uint32_t id,
@@ -89,7 +50,8 @@ std::optional<std::span<const std::byte>> find_in_notes(std::span<const std::byt
         }
         if (note_type == TARNWICK_RESOURCE_NOTE_TYPE && name_size == sizeof owner &&
             std::memcmp(notes.data() + name_at, owner, sizeof owner) == 0) {
-            return find_in_directory(notes.subspan(descriptor_at, descriptor_size), id, type);
+            return find_in_resource_directory(notes.subspan(descriptor_at, descriptor_size), id,
+                                              type);
         }
         at = align_up(descriptor_at + descriptor_size, alignment);
         if (at > notes.size()) {

@@ -12,6 +12,7 @@
 
 #include "bench/os/output_file.h"
 #include "bench/os/output_file_system.h"
+#include "bench/os/rename_names.h"
 
 namespace tarnwick {
 
@@ -265,12 +266,11 @@ bool sync(std::FILE* stream)
 
 bool swap_in(const std::string& from, const std::string& to, Before& before, std::string& error)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    if (exchange_names(from.c_str(), to.c_str()) == 0) {
         before = Before::kept;
         return true;
     }
-    if (errno == ENOENT &&
-        ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    if (errno == ENOENT && rename_without_replacing(from.c_str(), to.c_str()) == 0) {
         before = Before::nothing;
         return true;
     }

@@ -1,0 +1,67 @@
+# What the web bench adds to bench/CMakeLists.txt, which builds its rooms from the same
+# lists as the native bench's (platform `web`, Debian's emscripten through emcmake).
+# Beside tarnwick.wasm, the module as a side module (gauges/CMakeLists.txt), come the
+# main programs that load it with dlopen as a simulator loads the DLL:
+#   tarnwick-bench.js  the bench under node: `tools/web run` (files through node's own)
+#   tarnwick-page.js   the page's host: the live panel and the script box (web/)
+#   web_frame_benchmark.js  the panel frame timed in WebAssembly (tools/web benchmark)
+# and the site. No emscripten port is used: the page draws the panel's texts with the
+# browser's canvas, and the native bench's pictures, sound track and timeline picture
+# are left out. Included by bench/CMakeLists.txt when EMSCRIPTEN.
+
+set(web_programs tarnwick-bench tarnwick-page web_frame_benchmark)
+add_executable(tarnwick-page ${PROJECT_SOURCE_DIR}/bench/web/page.cpp
+  # The page draws with the bench's own panel renderer, less the texts, which it draws.
+  ${PROJECT_SOURCE_DIR}/bench/media/panel_renderer.cpp ${PROJECT_SOURCE_DIR}/bench/media/image.cpp
+  ${PROJECT_SOURCE_DIR}/bench/web/text_renderer_page.cpp)
+target_link_libraries(tarnwick-page PRIVATE tarnwick_bench_app)
+add_executable(web_frame_benchmark ${PROJECT_SOURCE_DIR}/benchmarks/web_frame_benchmark.cpp)
+target_link_libraries(web_frame_benchmark PRIVATE tarnwick_bench_os)
+
+# The bench's rooms throw and catch its two ways of stopping a run.
+foreach(room IN ITEMS os core model media app)
+  target_compile_options(tarnwick_bench_${room} PUBLIC -fexceptions)
+endforeach()
+
+# What the module takes from the program that loads it: a main program links only what
+# it names, so these are named (clang turns the module's few fill loops into memset).
+set(web_module_imports _sound_library_load _sound_library_play _sound_library_set_volume
+    _sound_library_free _web_utc_now _memset)
+list(JOIN web_module_imports "," exported)
+foreach(program IN LISTS web_programs)
+  target_link_options(${program} PRIVATE -fexceptions -sMAIN_MODULE=2 -sALLOW_MEMORY_GROWTH=1)
+  set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  add_dependencies(${program} tarnwick)
+endforeach()
+foreach(program IN ITEMS tarnwick-bench web_frame_benchmark)
+  target_link_options(${program} PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sSINGLE_FILE=1
+    "-sEXPORTED_FUNCTIONS=_main,${exported}")
+endforeach()
+target_link_options(tarnwick-page PRIVATE -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createTarnwickPage
+  -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,FS "-sEXPORTED_FUNCTIONS=_malloc,_free,${exported}")
+# emcc's linking runs node with Debian's acorn, which Debian's node does not look for.
+foreach(target IN LISTS web_programs ITEMS tarnwick)
+  set_target_properties(${target} PROPERTIES CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
+endforeach()
+
+include(${PROJECT_SOURCE_DIR}/cmake/cli11.cmake)
+tarnwick_use_host_cli11(tarnwick-bench)
+
+# The site: the page's static files, the page's program and the module, and the font, in
+# one folder that any web server can serve (tools/web serves it).
+find_file(TARNWICK_SEGMENT_FONT DSEG7Classic-BoldItalic.ttf PATHS /usr/share/fonts/truetype/dseg
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+  DOC "Seven-segment font for the page's texts (Debian package fonts-dseg)")
+if(NOT TARNWICK_SEGMENT_FONT)
+  message(FATAL_ERROR "No DSEG7 font (Debian package fonts-dseg): the page's texts need it")
+endif()
+file(GLOB page_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
+set(site ${PROJECT_BINARY_DIR}/site)
+add_custom_target(site ALL
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${site}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${site}
+  COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${TARNWICK_SEGMENT_FONT} $<TARGET_FILE:tarnwick>
+          $<TARGET_FILE:tarnwick-page> $<TARGET_FILE_DIR:tarnwick-page>/tarnwick-page.wasm ${site}
+  DEPENDS ${page_files}
+  COMMENT "The site in ${site}")
+add_dependencies(site tarnwick tarnwick-page)

@@ -1,0 +1,296 @@
+#!/usr/bin/python3
+"""The page in headless Chromium, driven by Selenium, in one browser session:
+
+- it is ready within 2 s of loading, with no console error and no request outside
+  its own origin;
+- live, it opens ready to fly (lamp green, lever down, LCD 0450); the up and down
+  arrows move the LCD by 10 m; a click on the lever's upper half gives lever up, a
+  yellow lamp, the start burst of key events the native bench sends for the same click,
+  and the switch sound;
+- examples/demo.tws run in the script box gives the native trace byte for byte, and a
+  script error shows NAME:LINE: message as the command line does while the live panel
+  keeps flying;
+- the canvas showing where a script ended equals the native bench's snapshot of the
+  same point, pixel for pixel outside the text boxes; the canvas is kept as
+  page-screenshot.png in the artifact folder;
+- a site without its module, with a corrupt one, or opened from a file, and a browser
+  without WebAssembly or without Web Audio, show a plain message saying so.
+
+usage: page_test.py NATIVE_BENCH SITE ARTIFACT_DIR
+"""
+import base64
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = pathlib.Path(__file__).resolve().parent
+ROOT = HERE.parent.parent
+sys.path.insert(0, str(HERE.parent / "media"))
+from media_test import read_png  # noqa: E402
+
+SKIPPED = 77
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+CHROMIUM_FLAGS = [
+    "--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--autoplay-policy=no-user-gesture-required", "--window-size=1700,1200",
+]
+SWITCH_SOUND = 0x1400
+START_PANEL = "install switch lamp setup display\nmodel winch\nframe 60 50\n"
+# A point of a launch for the picture: the winch pulling, the lamp blinking.
+PICTURE_SCRIPT = START_PANEL + "click switch 10 10\nframe 180 50\n"
+
+BENCH = SITE = ARTIFACTS = None
+
+
+def missing_tool():
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        return f"no Selenium for {sys.executable} (package python3-selenium)"
+    if not os.path.exists(CHROMIUM):
+        return "no Chromium (package chromium)"
+    if not os.path.exists(CHROMEDRIVER):
+        return "no chromedriver (package chromium-driver)"
+    return None
+
+
+def native_run(script_text, name="script.tws", extra=""):
+    """The native bench's trace, messages and exit status for the script."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder, name)
+        path.write_text(script_text + extra)
+        result = subprocess.run([BENCH, "run", name], cwd=folder, capture_output=True, timeout=120)
+        pictures = {p.name: read_png(p) for p in pathlib.Path(folder).glob("*.png")}
+        return result, pictures
+
+
+def key_events(trace_part):
+    return [tuple(int(x) for x in line.split()[1:3]) for line in trace_part.splitlines()
+            if line.startswith("event ")]
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+        # The site, and beside it two broken copies: one without the module, one with a
+        # module file cut short.
+        cls.served = tempfile.mkdtemp()
+        site = pathlib.Path(cls.served, "site")
+        shutil.copytree(SITE, site)
+        for broken in ("missing", "corrupt"):
+            shutil.copytree(SITE, site / broken)
+        (site / "missing" / "tarnwick.wasm").unlink()
+        module = (site / "corrupt" / "tarnwick.wasm").read_bytes()
+        (site / "corrupt" / "tarnwick.wasm").write_bytes(module[:len(module) // 2])
+        cls.server = subprocess.Popen(
+            [sys.executable, str(ROOT / "tools" / "web_site.py"), str(site), "--port", "0"],
+            stdout=subprocess.PIPE, text=True)
+        line = cls.server.stdout.readline()
+        cls.url = line.split(" at ", 1)[1].split()[0]
+        cls.profile = tempfile.mkdtemp()
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for flag in CHROMIUM_FLAGS + [f"--user-data-dir={cls.profile}"]:
+            options.add_argument(flag)
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+        cls.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        cls.driver.set_script_timeout(120)
+        cls.driver.get(cls.url)
+        cls.state = cls.wait_for("return tarnwickPage.ready || tarnwickPage.error !== null", 20)
+        # Every request the page made while it loaded and flew, and its console.
+        cls.console = []
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.kill()
+        cls.server.wait()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+        shutil.rmtree(cls.served, ignore_errors=True)
+
+    @classmethod
+    def wait_for(cls, condition, seconds=10):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            value = cls.driver.execute_script(
+                "try { return (function() {" + condition + "})(); } catch (e) { return null; }")
+            if value:
+                return value
+            time.sleep(0.05)
+        return None
+
+    def page(self, expression):
+        return self.driver.execute_script("return " + expression)
+
+    def click_canvas(self, gauge, x, y):
+        """A real mouse click at point (x, y) of the gauge on the live canvas."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.by import By
+        place = self.page(f"JSON.parse(tarnwickPage.page.api.view(1 - 1)).gauges.find(g => g.name === '{gauge}')")
+        canvas = self.driver.find_element(By.ID, "panel")
+        size = canvas.size
+        ActionChains(self.driver).move_to_element_with_offset(
+            canvas, place["left"] + x - size["width"] // 2, place["top"] + y - size["height"] // 2
+        ).click().perform()
+
+    def test_1_loads_clean(self):
+        self.assertEqual(self.page("tarnwickPage.error"), None)
+        self.assertTrue(self.state, "the page did not become ready")
+        ready_ms = self.page("tarnwickPage.readyMs")
+        print(f"ready {ready_ms:.0f} ms after the navigation started")
+        self.assertLess(ready_ms, 2000)
+        self.wait_for("return tarnwickPage.frames > 30")
+
+    def test_2_live_arrows_and_lever(self):
+        self.assertEqual(self.page("[tarnwickPage.lamp, tarnwickPage.lever, tarnwickPage.lcd]"), [3, 0, "0450"])
+        self.click_canvas("setup", 441, 49)
+        self.assertTrue(self.wait_for("return tarnwickPage.lcd === '0460'"), self.page("tarnwickPage.lcd"))
+        self.click_canvas("setup", 441, 136)
+        self.click_canvas("setup", 441, 136)
+        self.assertTrue(self.wait_for("return tarnwickPage.lcd === '0440'"), self.page("tarnwickPage.lcd"))
+
+        result, _ = native_run(START_PANEL + "click switch 10 10\n")
+        burst = key_events(result.stdout.decode().split("> click switch 10 10\n", 1)[1])
+        self.assertTrue(burst)
+        self.driver.execute_script("tarnwickPage.events = []; tarnwickPage.sounds = [];")
+        self.click_canvas("switch", 10, 10)
+        self.assertTrue(self.wait_for("return tarnwickPage.lever === 1 && tarnwickPage.lamp === 1", 10),
+                        self.page("[tarnwickPage.lever, tarnwickPage.lamp]"))
+        events = [tuple(e) for e in self.page("tarnwickPage.events")]
+        self.assertEqual(events[:len(burst)], burst)
+        self.assertIn(SWITCH_SOUND, [sound[0] for sound in self.page("tarnwickPage.sounds")])
+        # The first gesture gave the page its audio context, and the sound was decoded.
+        self.assertTrue(self.wait_for("return tarnwickPage.page.audio !== null && [...tarnwickPage.page.sounds.handles.values()].every(s => s.buffer)", 10),
+                        self.page("[tarnwickPage.page.audio && tarnwickPage.page.audio.state, [...tarnwickPage.page.sounds.handles.values()].map(s => [s.resourceId, s.bytes && s.bytes.length, !!s.buffer, !!s.decoding])]"))
+
+    def run_script_box(self, name, text):
+        """Puts the script in the box through its file input, runs it, returns the result."""
+        from selenium.webdriver.common.by import By
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder, name)
+            path.write_bytes(text)
+            self.driver.find_element(By.ID, "script-file").send_keys(str(path))
+            self.wait_for(f"return document.getElementById('script').value.length === {len(text)}")
+        self.driver.find_element(By.ID, "run-script").click()
+        return self.wait_for(f"return tarnwickPage.script && tarnwickPage.script.name === '{name}' "
+                             "&& tarnwickPage.script", 60)
+
+    def test_3_script_box(self):
+        demo = (ROOT / "examples" / "demo.tws").read_bytes()
+        run = self.run_script_box("demo.tws", demo)
+        native = subprocess.run([BENCH, "run", "demo.tws"], cwd=ROOT / "examples", capture_output=True, timeout=120)
+        self.assertEqual(run["status"], native.returncode)
+        self.assertEqual(run["errors"], native.stderr.decode())
+        self.assertTrue(run["trace"].encode() == native.stdout, "the script box's trace differs from the native one")
+
+        broken = START_PANEL.encode() + b"frame many\n"
+        run = self.run_script_box("broken.tws", broken)
+        native, _ = native_run(broken.decode(), "broken.tws")
+        self.assertEqual(run["status"], 2)
+        self.assertEqual(run["errors"], native.stderr.decode())
+        self.assertTrue(run["errors"].startswith("broken.tws:4: "), run["errors"])
+        self.assertEqual(run["trace"].encode(), native.stdout)
+        self.assertEqual(self.page("document.getElementById('script-error').textContent"), run["errors"])
+        frames = self.page("tarnwickPage.frames")
+        self.assertTrue(self.wait_for(f"return tarnwickPage.frames > {frames + 10}"), "the live panel stopped")
+
+    def test_4_picture_equals_snapshot(self):
+        run = self.run_script_box("picture.tws", PICTURE_SCRIPT.encode())
+        self.assertEqual(run["status"], 0)
+        picture = self.driver.execute_script("""
+            const canvas = document.getElementById('panel');
+            const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+            let text = '';
+            for (let i = 0; i < data.length; i += 32768) text += String.fromCharCode(...data.subarray(i, i + 32768));
+            return {width: canvas.width, height: canvas.height, rgba: btoa(text), png: canvas.toDataURL('image/png')};""")
+        png = base64.b64decode(picture["png"].split(",", 1)[1])
+        pathlib.Path(ARTIFACTS, "page-screenshot.png").write_bytes(png)
+        rgba = base64.b64decode(picture["rgba"])
+        _, pictures = native_run(PICTURE_SCRIPT, extra="snapshot native.png\n")
+        width, height, rows = pictures["native.png"]
+        self.assertEqual((picture["width"], picture["height"]), (width, height))
+        boxes = [(t["x"], t["y"], t["x"] + t["width"], t["y"] + t["height"]) for t in run["texts"]]
+        self.assertTrue(boxes)
+        differing = []
+        for y in range(height):
+            for x in range(width):
+                if any(left <= x < right and top <= y < bottom for left, top, right, bottom in boxes):
+                    continue
+                page = tuple(rgba[(y * width + x) * 4:(y * width + x) * 4 + 3])
+                native = tuple(rows[y][x * 3:x * 3 + 3])
+                if page != native:
+                    differing.append((x, y, page, native))
+        self.assertEqual(differing[:10], [], f"{len(differing)} pixels differ")
+
+        # Back on the live panel, the live module still has its own host: its LCD (left
+        # at 0440 above) reads the live units and moves with the arrow.
+        from selenium.webdriver.common.by import By
+        self.driver.find_element(By.ID, "back-live").click()
+        self.click_canvas("setup", 441, 49)
+        self.assertTrue(self.wait_for("return tarnwickPage.lcd === '0450'"), self.page("tarnwickPage.lcd"))
+
+    def test_5_console_and_requests(self):
+        import json
+        origin = self.url.rstrip("/")
+        errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+        self.assertEqual(errors, [])
+        outside = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                # The browser's own pages (chrome://) are not the page's requests.
+                url = message["params"]["request"]["url"]
+                if url.split(":", 1)[0] in ("http", "https", "ws", "wss", "ftp") and not url.startswith(origin + "/"):
+                    outside.append(url)
+        self.assertEqual(outside, [])
+
+    def test_6_plain_messages(self):
+        from selenium.webdriver.common.by import By
+        cases = [
+            (self.url + "missing/", "tarnwick.wasm is missing"),
+            (self.url + "corrupt/", "tarnwick.wasm is corrupt"),
+            (pathlib.Path(SITE).resolve().joinpath("index.html").as_uri(), "opened from a file"),
+        ]
+        for url, words in cases:
+            with self.subTest(url=url):
+                self.driver.get(url)
+                self.assertTrue(self.wait_for("return tarnwickPage.error !== null"), url)
+                message = self.driver.find_element(By.ID, "message")
+                self.assertTrue(message.is_displayed())
+                self.assertIn(words, message.text)
+        # A browser without WebAssembly, and one without Web Audio, where the panel still
+        # flies without its sounds.
+        for missing, words, flies in (("WebAssembly", "cannot run WebAssembly", False),
+                                      ("AudioContext", "no Web Audio", True)):
+            with self.subTest(missing=missing):
+                added = self.driver.execute_cdp_cmd(
+                    "Page.addScriptToEvaluateOnNewDocument", {"source": f"delete window.{missing};"})
+                try:
+                    self.driver.get(self.url)
+                    self.assertTrue(self.wait_for("return tarnwickPage.error !== null"), missing)
+                    self.assertIn(words, self.driver.find_element(By.ID, "message").text)
+                    self.assertEqual(bool(self.wait_for("return tarnwickPage.frames > 10")), flies)
+                finally:
+                    self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                                {"identifier": added["identifier"]})
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 4:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    reason = missing_tool()
+    if reason:
+        print(f"skipped: {reason}")
+        sys.exit(SKIPPED)
+    BENCH, SITE, ARTIFACTS = str(pathlib.Path(sys.argv[1]).resolve()), sys.argv[2], sys.argv[3]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
