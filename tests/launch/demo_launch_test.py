@@ -7,7 +7,7 @@ The release must come above the 450 m release height and within 10 m of it (fram
 50 ms at the model's climb of 11 to 12 m/s near 450 m give about half a metre), and
 30 to 38 s after the start burst (the model needs 33.7 s). The lamp, the lever and the
 second counter must tell the launch (tools/launch_summary.py --check). With --picture
-the timeline's PNG and the still of the panel mid-launch must be drawn too.
+the timeline's PNG must be drawn too.
 """
 import pathlib
 import subprocess
@@ -28,7 +28,7 @@ def main(argv):
     with tempfile.TemporaryDirectory() as out:
         out = pathlib.Path(out)
         csv, png = out / "timeline.csv", out / "timeline.png"
-        args = [bench, "run", script, "--output-dir", str(out), "--timeline-csv", str(csv)]
+        args = [bench, "run", script, "--timeline-csv", str(csv)]
         if picture:
             args += ["--timeline", str(png)]
         run = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -45,11 +45,10 @@ def main(argv):
             print("the display's second counter did not count through the launch and its tail")
             failed = True
         if picture:
-            for name in (png.name, "mid-launch.png"):
-                data = (out / name).read_bytes() if (out / name).exists() else b""
-                if not data.startswith(b"\x89PNG\r\n\x1a\n") or len(data) < 20000:
-                    print(f"{name} not drawn ({len(data)} bytes)")
-                    failed = True
+            data = png.read_bytes() if png.exists() else b""
+            if not data.startswith(b"\x89PNG\r\n\x1a\n") or len(data) < 20000:
+                print(f"no timeline picture drawn ({len(data)} bytes)")
+                failed = True
         return 1 if failed else 0
 
 

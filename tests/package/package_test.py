@@ -6,7 +6,7 @@
 Builds the package twice with tools/package from the built BENCH and GAU (the file
 tools/build-gau makes) and checks: the same bytes both times, named for VERSION; its
 files; the .gau byte for byte; the checksums; the guide self-contained, with each picture
-the bench makes of examples/phases.tws today; and that those pictures show the phases the
+the bench makes of docs/guide/phases.tws today; and that those pictures show the phases the
 guide names them after, read from the bench's own trace.
 """
 import base64
@@ -20,7 +20,7 @@ import unittest
 import zipfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-PHASES = ROOT / "examples" / "phases.tws"
+PHASES = ROOT / "docs" / "guide" / "phases.tws"
 TOOL = BENCH = GAU = VERSION = None
 
 
