@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <sstream>
 
 #include "bench/core/trace.h"
@@ -303,6 +304,14 @@ void TimelinePlot::append_row(const TimelineRow& row)
     any_height_ = any_height_ || std::isfinite(row.height_m);
     any_speed_ = any_speed_ || std::isfinite(row.speed_kmh);
     any_ref_speed_ = any_ref_speed_ || std::isfinite(row.ref_speed_kmh);
+    for (const double speed : {row.speed_kmh, row.ref_speed_kmh}) {
+        if (std::isfinite(speed)) {
+            max_speed_ = std::max(max_speed_, speed);
+        }
+    }
+    if (std::isfinite(row.height_m)) {
+        max_height_ = std::max(max_height_, row.height_m);
+    }
     any_lamp_ = any_lamp_ || row.lamp.has_value();
     any_lever_ = any_lever_ || (row.lever && std::isfinite(*row.lever));
     any_seconds_ = any_seconds_ || (row.seconds && std::isfinite(*row.seconds));
@@ -378,6 +387,16 @@ void plot(std::ostringstream& gp, const std::vector<std::string>& clauses, const
     gp << '\n';
 }
 
+// An axis's range: from 0 up to its largest value when that is above 0, from its
+// smallest value up to 1 when none is, and 0 to 1 without values.
+const char* axis_range(bool any_values, double largest)
+{
+    if (!any_values) {
+        return "[0:1]";
+    }
+    return largest > 0.0 ? "[0:*]" : "[*:1]";
+}
+
 std::string seconds_text(int64_t ms)
 {
     std::string text;
@@ -428,8 +447,10 @@ void TimelinePlot::plot_flight(std::ostringstream& gp) const
        << "set tmargin at screen 0.93\nset bmargin at screen 0.50\n"
        << "set ylabel 'height above the start (m)'\nset y2label 'speed (km/h)'\n"
        << "set ytics nomirror\nset y2tics\n"
-       << (any_height_ ? "set yrange [0:*]\n" : "set yrange [0:1]\n")
-       << (any_speed_ || any_ref_speed_ ? "set y2range [0:*]\n" : "set y2range [0:1]\n")
+       // From 0 up when something rose above it; up to 1 when nothing did (a launch
+       // aborted on the ground), so that an axis never spans nothing.
+       << "set yrange " << axis_range(any_height_, max_height_) << '\n'
+       << "set y2range " << axis_range(any_speed_ || any_ref_speed_, max_speed_) << '\n'
        << "set key top left box opaque\n";
     std::vector<std::string> flight;
     if (any_height_) {
@@ -461,8 +482,22 @@ void TimelinePlot::plot_lamp(std::ostringstream& gp, int64_t box_ms) const
     if (any_lamp_) {
         lamp.push_back(
             "$timeline using 1:($5 == $5 ? 1 : NaN):5 with boxes lc rgb variable notitle");
+        // The key, in one row in the gap above the band: each colour and what it says (a
+        // pull blinks yellow and dark while the speed is short).
+        gp << "set key at screen 0.90, 0.4985 right top horizontal maxcols 4 Left reverse "
+              "samplen 1.5 font ',9' nobox noopaque\n";
+        for (const auto& [state, meaning] : {std::pair{3.0, "green: ready"},
+                                             {1.0, "yellow: pull"},
+                                             {2.0, "red: release"},
+                                             {0.0, "olive: dark"}}) {
+            std::ostringstream entry;
+            entry << "NaN with boxes lc rgb '#" << std::hex << std::setw(6) << std::setfill('0')
+                  << lamp_colour(state) << "' title '" << meaning << "'";
+            lamp.push_back(entry.str());
+        }
     }
     plot(gp, lamp, empty_label("no lamp on the panel"));
+    gp << "set key default\n";
 }
 
 void TimelinePlot::plot_lever_and_seconds(std::ostringstream& gp) const
@@ -497,12 +532,23 @@ void TimelinePlot::plot_events(std::ostringstream& gp) const
     gp << "# Key events\n"
        << "set tmargin at screen 0.19\nset bmargin at screen 0.07\n"
        << "set format x '%g'\nset xlabel 'time (s)'\n"
-       << "set ylabel 'key events'\nset yrange [0:" << (max_events_ * 3 / 2 + 1)
+       << "set ylabel 'key events'\nset yrange [0:" << (max_events_ * 2 + 2)
        << "]\nset ytics 5 nomirror\n";
     std::vector<std::string> events;
     if (any_events_) {
+        // A burst's name that would run into the one before (a label's width, about 6 %
+        // of the time axis, apart: the release and the end pair a frame after it) stands
+        // a line higher, as long as the plot has room.
+        const double axis_s =
+            static_cast<double>(std::max<int64_t>(last_ms_ - first_ms_, 1000)) / 1000.0;
+        gp << "name_gap = " << format_double(axis_s * 0.06) << "\n"
+           << "name_line = " << format_double(static_cast<double>(max_events_ * 2 + 2) * 0.11)
+           << "\nname_top = " << (max_events_ * 2 + 1) << "\nname_x = -1e300\nname_y = 0\n";
         events.push_back("$timeline using 1:8 with impulses lw 2 lc rgb '#6a4c93' notitle");
-        events.push_back("$timeline using 1:8:9 with labels left offset 0.3,0.4 font ',8' notitle");
+        events.push_back(
+            "$timeline using 1:(strcol(9) eq '' ? NaN : (name_y = ($1 - name_x < name_gap && "
+            "name_y + name_line > $8 && name_y + name_line <= name_top) ? name_y + name_line : "
+            "$8, name_x = $1, name_y)):9 with labels left offset 0.3,0.4 font ',8' notitle");
     }
     plot(gp, events, empty_label("no key events"));
 }

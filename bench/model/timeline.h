@@ -138,6 +138,9 @@ private:
     bool any_height_ = false;
     bool any_speed_ = false;
     bool any_ref_speed_ = false;
+    // The largest finite height and speed (either speed): an axis from 0 needs one above 0.
+    double max_height_ = 0.0;
+    double max_speed_ = 0.0;
     bool any_lamp_ = false;
     bool any_lever_ = false;
     bool any_seconds_ = false;

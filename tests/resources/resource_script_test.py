@@ -1,6 +1,7 @@
 """Compiles tarnwick.rc with the Windows resource compiler, links it into an otherwise
 empty library and reads the resources and version block back with pefile.
-Usage: resource_script_test.py WINDRES LINKER"""
+Usage: resource_script_test.py WINDRES LINKER VERSION
+(VERSION: MAJOR.MINOR.PATCH as the build read it from tarnwick.rc)"""
 
 import os
 import subprocess
@@ -17,7 +18,7 @@ except ImportError:  # python3-pefile, from tools/install-deps
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from readers import LANGUAGE_EN_US, expected_resources, resources_dir  # noqa: E402
 
-WINDRES = LINKER = None
+WINDRES = LINKER = VERSION = None
 RT_BITMAP, RT_VERSION = 2, 16
 
 
@@ -55,8 +56,10 @@ class ResourceScript(unittest.TestCase):
 
     def test_version_block(self):
         fixed = self.pe.VS_FIXEDFILEINFO[0]
-        self.assertEqual((fixed.FileVersionMS, fixed.FileVersionLS), (0x10000, 0))
-        self.assertEqual((fixed.ProductVersionMS, fixed.ProductVersionLS), (0x10000, 0))
+        major, minor, patch = (int(part) for part in VERSION.split("."))
+        packed = (major << 16 | minor, patch << 16)
+        self.assertEqual((fixed.FileVersionMS, fixed.FileVersionLS), packed)
+        self.assertEqual((fixed.ProductVersionMS, fixed.ProductVersionLS), packed)
         self.assertEqual((fixed.FileOS, fixed.FileType, fixed.FileFlags, fixed.FileFlagsMask), (0x10004, 1, 0, 0x3F))
         tables, translations = [], []
         for info in self.pe.FileInfo[0]:
@@ -67,7 +70,7 @@ class ResourceScript(unittest.TestCase):
         self.assertEqual([t.LangID for t in tables], [b"040904B0"])
         self.assertEqual(translations, [{b"Translation": "0x0409 0x04b0"}])
         strings = tables[0].entries
-        for key, value in [(b"FileVersion", b"1.0.0"), (b"ProductVersion", b"1.0.0"),
+        for key, value in [(b"FileVersion", VERSION.encode()), (b"ProductVersion", VERSION.encode()),
                            (b"FileDescription", b"FS2002 Gauge."), (b"OriginalFilename", b"tarnwick"),
                            (b"PrivateBuild", b"tarnwick"), (b"CompanyName", b"Tarnwick")]:
             self.assertEqual(strings.get(key), value, key)
@@ -77,5 +80,5 @@ class ResourceScript(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    WINDRES, LINKER = sys.argv.pop(1), sys.argv.pop(1)
+    WINDRES, LINKER, VERSION = sys.argv.pop(1), sys.argv.pop(1), sys.argv.pop(1)
     unittest.main()

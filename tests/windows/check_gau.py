@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Static checks of the shipped 32-bit module, read with pefile.
 
-    check_gau.py tarnwick.gau RESOURCES_DIR
+    check_gau.py tarnwick.gau RESOURCES_DIR VERSION
 
 RESOURCES_DIR holds tarnwick.rc and the files it names; every embedded resource must be
 byte for byte the file the script names (a bitmap without its 14-byte file header).
+VERSION (MAJOR.MINOR.PATCH, as the build read it from tarnwick.rc) is the version block's.
 """
 import pathlib
 import re
@@ -16,6 +17,7 @@ import pefile
 
 GAU = None
 RESOURCES = None
+VERSION = None
 
 RT_BITMAP = 2
 RT_VERSION = 16
@@ -187,8 +189,10 @@ class Resources(unittest.TestCase):
 class Version(unittest.TestCase):
     def test_fixed_part(self):
         fixed = load().VS_FIXEDFILEINFO[0]
-        self.assertEqual((fixed.FileVersionMS, fixed.FileVersionLS), (0x00010000, 0))
-        self.assertEqual((fixed.ProductVersionMS, fixed.ProductVersionLS), (0x00010000, 0))
+        major, minor, patch = (int(part) for part in VERSION.split("."))
+        packed = (major << 16 | minor, patch << 16)
+        self.assertEqual((fixed.FileVersionMS, fixed.FileVersionLS), packed)
+        self.assertEqual((fixed.ProductVersionMS, fixed.ProductVersionLS), packed)
         self.assertEqual((fixed.FileOS, fixed.FileType, fixed.FileFlags, fixed.FileFlagsMask),
                          (0x10004, 1, 0, 0x3F))
 
@@ -203,8 +207,8 @@ class Version(unittest.TestCase):
         self.assertEqual([t.LangID.upper() for t in tables], [b"040904B0"])
         self.assertEqual(translations, [{b"Translation": "0x0409 0x04b0"}])
         strings = tables[0].entries
-        for key, value in {b"FileDescription": b"FS2002 Gauge.", b"FileVersion": b"1.0.0",
-                           b"ProductVersion": b"1.0.0", b"OriginalFilename": b"tarnwick",
+        for key, value in {b"FileDescription": b"FS2002 Gauge.", b"FileVersion": VERSION.encode(),
+                           b"ProductVersion": VERSION.encode(), b"OriginalFilename": b"tarnwick",
                            b"PrivateBuild": b"tarnwick"}.items():
             self.assertEqual(strings.get(key), value, key.decode())
         for key in (b"CompanyName", b"LegalTrademarks", b"ProductName", b"LegalCopyright", b"Comments",
@@ -213,9 +217,10 @@ class Version(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
+    if len(sys.argv) < 4:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
     GAU = pathlib.Path(sys.argv[1])
     RESOURCES = pathlib.Path(sys.argv[2])
-    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])
+    VERSION = sys.argv[3]
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[4:])
