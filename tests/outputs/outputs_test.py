@@ -193,10 +193,7 @@ class CommandLine(unittest.TestCase):
     def test_version_is_the_resource_scripts_and_the_commit_the_build_saw(self):
         rc = (SOURCE / "resources" / "tarnwick.rc").read_text()
         parts = dict(re.findall(r"^#define TARNWICK_VERSION_(MAJOR|MINOR|PATCH) +([0-9]+)$", rc, re.MULTILINE))
-        if parts:
-            version = ".".join(parts[part] for part in ("MAJOR", "MINOR", "PATCH"))
-        else:
-            version = re.search(r'VALUE "ProductVersion", "([0-9.]+)"', rc).group(1)
+        version = ".".join(parts[part] for part in ("MAJOR", "MINOR", "PATCH"))
         result = subprocess.run([BENCH, "--version"], capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
         match = re.fullmatch(rf"tarnwick-bench {re.escape(version)} \(commit ([0-9a-f]{{12}}(?:\+changes)?|unknown)\)\n",
