@@ -4,8 +4,8 @@
 // and caught in one place, main (Session::run while a script runs), which reports it and
 // gives the exit status. The operating-system layer and the file writers return false
 // with the reason instead, and their caller, who knows what was being done, throws or
-// reports it. Every line the bench writes on standard error goes through `report`
-// (bench/os/report.h).
+// reports it. A failure's line goes through `report` (bench/os/report.h); a script's
+// errors and warnings name their place instead, as "SCRIPT:LINE: ...".
 #pragma once
 
 #include <stdexcept>

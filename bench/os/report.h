@@ -1,5 +1,5 @@
-// How the bench speaks on standard error: every line it writes there goes through
-// `report`, this layer's own lines too.
+// How the bench speaks on standard error of itself, this layer's own lines too; what a
+// script did wrong is told by the session with the script's name and line instead.
 #pragma once
 
 #include <ostream>
