@@ -37,39 +37,14 @@ double show_line(ELEMENT_STRING* element, int line)
     return value;
 }
 
-double FSAPI telemetry_text_callback_1(ELEMENT_STRING* element)
+// The string callback of line `line`; line 1 samples all eight first.
+template <int line>
+double FSAPI telemetry_text_callback(ELEMENT_STRING* element)
 {
-    sample_telemetry();
-    return show_line(element, 1);
-}
-
-double FSAPI telemetry_text_callback_2(ELEMENT_STRING* element)
-{
-    return show_line(element, 2);
-}
-double FSAPI telemetry_text_callback_3(ELEMENT_STRING* element)
-{
-    return show_line(element, 3);
-}
-double FSAPI telemetry_text_callback_4(ELEMENT_STRING* element)
-{
-    return show_line(element, 4);
-}
-double FSAPI telemetry_text_callback_5(ELEMENT_STRING* element)
-{
-    return show_line(element, 5);
-}
-double FSAPI telemetry_text_callback_6(ELEMENT_STRING* element)
-{
-    return show_line(element, 6);
-}
-double FSAPI telemetry_text_callback_7(ELEMENT_STRING* element)
-{
-    return show_line(element, 7);
-}
-double FSAPI telemetry_text_callback_8(ELEMENT_STRING* element)
-{
-    return show_line(element, 8);
+    if constexpr (line == 1) {
+        sample_telemetry();
+    }
+    return show_line(element, line);
 }
 
 }  // namespace
@@ -89,10 +64,10 @@ constexpr ELEMENT_STRING telemetry_line(int n, STRING_UPDATE_CALLBACK callback)
 }
 
 constinit ELEMENT_STRING telemetry_lines[8] = {
-    telemetry_line(1, telemetry_text_callback_1), telemetry_line(2, telemetry_text_callback_2),
-    telemetry_line(3, telemetry_text_callback_3), telemetry_line(4, telemetry_text_callback_4),
-    telemetry_line(5, telemetry_text_callback_5), telemetry_line(6, telemetry_text_callback_6),
-    telemetry_line(7, telemetry_text_callback_7), telemetry_line(8, telemetry_text_callback_8),
+    telemetry_line(1, telemetry_text_callback<1>), telemetry_line(2, telemetry_text_callback<2>),
+    telemetry_line(3, telemetry_text_callback<3>), telemetry_line(4, telemetry_text_callback<4>),
+    telemetry_line(5, telemetry_text_callback<5>), telemetry_line(6, telemetry_text_callback<6>),
+    telemetry_line(7, telemetry_text_callback<7>), telemetry_line(8, telemetry_text_callback<8>),
 };
 
 ELEMENT_HEADER* display_background_next[] = {

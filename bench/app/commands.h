@@ -86,7 +86,6 @@ namespace command {
 
 constexpr std::size_t any_number = std::numeric_limits<std::size_t>::max();
 
-// zone NAME: the local time zone from now on.
 struct Zone {
     static constexpr Syntax syntax{
         "zone",         2,           2,
@@ -97,7 +96,6 @@ struct Zone {
     std::string name;
 };
 
-// clock YYYY-MM-DDTHH:MM:SS.mmmZ: sets the wall clock.
 struct Clock {
     static constexpr Syntax syntax{"clock",
                                    2,
@@ -111,7 +109,6 @@ struct Clock {
     int64_t ms;
 };
 
-// wait MS: moves the wall clock.
 struct Wait {
     static constexpr Syntax syntax{
         "wait", 2, 2, without_module, "wait MS", "moves the wall clock by MS milliseconds"};
@@ -121,7 +118,6 @@ struct Wait {
     int64_t ms;
 };
 
-// load: loads the module now rather than at the first command that needs it.
 struct Load {
     static constexpr Syntax syntax{
         "load",         1,      1,
@@ -130,7 +126,6 @@ struct Load {
     void run(CommandContext& bench, std::string_view line) const;
 };
 
-// var TOKEN VALUE: a host variable's value from now on.
 struct Var {
     static constexpr Syntax syntax{"var",
                                    3,
@@ -145,7 +140,6 @@ struct Var {
     double value;
 };
 
-// soundlib RES load R, soundlib RES play R [COUNT]: what the sound library answers.
 struct Soundlib {
     static constexpr Syntax syntax{"soundlib",
                                    4,
@@ -163,7 +157,6 @@ struct Soundlib {
     std::optional<uint64_t> count;  // play only; none: every play
 };
 
-// install GAUGE...: puts gauges on the panel, in order.
 struct Install {
     static constexpr Syntax syntax{
         "install",          2,
@@ -175,7 +168,6 @@ struct Install {
     std::vector<std::string> gauges;
 };
 
-// remove GAUGE: takes the gauge's first instance off the panel.
 struct Remove {
     static constexpr Syntax syntax{"remove",
                                    2,
@@ -189,7 +181,6 @@ struct Remove {
     std::string gauge;
 };
 
-// frame [N [MS]]: N frames, the wall clock moving MS before each.
 struct Frame {
     static constexpr Syntax syntax{"frame",
                                    1,
@@ -204,7 +195,6 @@ struct Frame {
     int64_t ms;
 };
 
-// click GAUGE X Y [EVENT]: a mouse event, `left` unless named.
 struct Click {
     static constexpr Syntax syntax{"click",
                                    4,
@@ -221,7 +211,6 @@ struct Click {
     uint32_t flags;
 };
 
-// call GAUGE ROUTINE [INT]: runs one routine of the gauge's header.
 struct Call {
     static constexpr Syntax syntax{"call",
                                    3,
@@ -237,7 +226,6 @@ struct Call {
     int32_t value;
 };
 
-// callback GAUGE SERVICE [INT]: calls the gauge's callback.
 struct Callback {
     static constexpr Syntax syntax{"callback",
                                    3,
@@ -253,7 +241,6 @@ struct Callback {
     std::optional<uint32_t> extra;
 };
 
-// snapshot FILE.png: a picture of the panel.
 struct Snapshot {
     static constexpr Syntax syntax{"snapshot",
                                    2,
@@ -267,7 +254,6 @@ struct Snapshot {
     std::string file;
 };
 
-// model winch [HEADWIND] (on), model off.
 struct Model {
     static constexpr Syntax syntax{"model",
                                    2,

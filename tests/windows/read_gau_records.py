@@ -87,7 +87,7 @@ GAUGES = [
     dict(name="display", size_x_mm=128, gauge_callback=None,
          background=static_image(0x1100),
          below=[text((5, 12 + 20 * (n - 1)), (120, 20), 9, 0x00000000, 0x00FFFFFF, 0x00000000,
-                     f"telemetry_text_callback_{n}") for n in range(1, 9)],
+                     f"telemetry_text_callback<{n}>") for n in range(1, 9)],
          mouse=[frame_row(PARENT), frame_row(END_PARENT), frame_row(END)]),
 ]
 
