@@ -11,6 +11,7 @@
 
 set(web_programs tarnwick-bench tarnwick-page web_frame_benchmark)
 add_executable(tarnwick-page ${PROJECT_SOURCE_DIR}/bench/web/page.cpp
+  ${PROJECT_SOURCE_DIR}/bench/web/page_api.cpp
   # The page draws with the bench's own panel renderer, less the texts, which it draws.
   ${PROJECT_SOURCE_DIR}/bench/media/panel_renderer.cpp ${PROJECT_SOURCE_DIR}/bench/media/image.cpp
   ${PROJECT_SOURCE_DIR}/bench/web/text_renderer_page.cpp)
@@ -37,7 +38,10 @@ foreach(program IN ITEMS tarnwick-bench web_frame_benchmark)
   target_link_options(${program} PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sSINGLE_FILE=1
     "-sEXPORTED_FUNCTIONS=_main,${exported}")
 endforeach()
-target_link_options(tarnwick-page PRIVATE -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createTarnwickPage
+# An ES module, for the page and for the script box's worker, which runs scripts in an
+# instance of its own.
+target_link_options(tarnwick-page PRIVATE -sENVIRONMENT=web,worker -sMODULARIZE=1 -sEXPORT_ES6=1
+  -sEXPORT_NAME=createTarnwickPage
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,FS "-sEXPORTED_FUNCTIONS=_malloc,_free,${exported}")
 # emcc's linking runs node with Debian's acorn, which Debian's node does not look for.
 foreach(target IN LISTS web_programs ITEMS tarnwick)
@@ -46,8 +50,10 @@ endforeach()
 
 include(${PROJECT_SOURCE_DIR}/cmake/cli11.cmake)
 tarnwick_use_host_cli11(tarnwick-bench)
+tarnwick_use_host_json(tarnwick-page)
 
-# The site: the page's static files, the page's program and the module, and the font, in
+# The site: the page's static files, the page's program and the module, the font and the
+# demo script (one of the script box's examples), in
 # one folder that any web server can serve (tools/web serves it).
 find_file(TARNWICK_SEGMENT_FONT DSEG7Classic-BoldItalic.ttf PATHS /usr/share/fonts/truetype/dseg
   NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
@@ -60,7 +66,7 @@ set(site ${PROJECT_BINARY_DIR}/site)
 add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${site}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${site}
-  COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${TARNWICK_SEGMENT_FONT} $<TARGET_FILE:tarnwick>
+  COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${TARNWICK_SEGMENT_FONT} ${PROJECT_SOURCE_DIR}/examples/demo.tws $<TARGET_FILE:tarnwick>
           $<TARGET_FILE:tarnwick-page> $<TARGET_FILE_DIR:tarnwick-page>/tarnwick-page.wasm ${site}
   DEPENDS ${page_files}
   COMMENT "The site in ${site}")

@@ -25,6 +25,8 @@ public:
     // The model answers the token again.
     void unpin(uint32_t token);
     bool running() const { return model_.has_value(); }
+    // The glider flying now, for a view of it; null while no model runs.
+    const FlightModel* flight() const { return model_ ? &*model_ : nullptr; }
     // Before each frame: fly the frame's milliseconds and copy the variables in.
     void before_frame(int64_t ms);
 

@@ -1,0 +1,84 @@
+// The page's contract with its host (bench/web/page.cpp, web/*.js): what each `page_`
+// function hands over, and the constants the page's JavaScript takes from the host
+// (page_constants) instead of keeping copies of its own.
+//
+// Per animation frame the page reads the live figures, a row of doubles at
+// page_figures() named by `figure_names`; only when page_draw reports a change does it
+// ask for the panel's view, one JSON object:
+//   gauges  [{name, left, top, width, height}]  each gauge's place on the canvas, px
+//   texts   [{gauge, x, y, width, height, text, colour, flags, length}]  each string
+//           element: its box on the canvas, its text, colour (COLORREF), draw-text
+//           flags and most characters
+//   areas   [{gauge, x, y, width, height, cursor, repeat}]  each mouse area that has a
+//           mouse function, its box on the canvas, its cursor and whether a held
+//           button repeats
+//   dirty   [[x, y, width, height]]  where the picture changed since the last view
+// and, when page_figures says there are some, the key events and sounds since the
+// last call (page_take_events): {events: [[id, value]], sounds: [[resource, volume]]}.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace tarnwick::bench::page_api {
+
+// Which panel a call means.
+enum Panel : int { live_panel = 0, script_panel = 1 };
+
+// page_draw's bits: what changed since the last draw.
+enum Change : int { picture_changed = 1, texts_changed = 2 };
+
+// The live figures, one double each, in this order (NaN where there is no value).
+enum Figure : int {
+    time_ms,         // the wall clock since the first frame
+    height_m,        // above the field
+    speed_kmh,       // airspeed
+    ref_speed_kmh,   // the wind's speed the module compares with
+    lamp,            // the lamp's picture (Lamp), NaN before the lamp showed one
+    lever,           // the switch's picture (Lever)
+    seconds,         // the display's line 4: seconds since the start
+    glider_x_m,      // from the start point towards the winch
+    pitch_deg,       // the glider's nose above the horizon
+    cable_m,         // the paid-out cable, 0 once it is gone
+    winch_x_m,       // where the winch stands
+    phase,           // the flight model's phase (Phase)
+    pending_events,  // key events and sounds waiting for page_take_events
+    figure_count
+};
+inline constexpr std::array<std::string_view, figure_count> figure_names = {
+    "time", "height", "speed", "refSpeed", "lamp",  "lever",         "seconds",
+    "x",    "pitch",  "cable", "winchX",   "phase", "pendingEvents",
+};
+
+// A setting of the live launch and the values the flight model flies.
+struct Setting {
+    std::string_view id;  // the page's input
+    std::string_view label;
+    std::string_view unit;
+    double min;
+    double max;
+    double step;
+    double value;  // the default
+};
+enum SettingIndex : int { headwind_setting, elevation_setting, cable_setting, setting_count };
+// The headwind's range is the one `model winch` takes; beyond these the launch is no
+// longer a winch launch worth flying.
+inline constexpr std::array<Setting, setting_count> settings = {{
+    {"wind", "Headwind", "km/h", -20.0, 60.0, 1.0, 0.0},
+    {"elevation", "Field elevation", "m", 0.0, 3000.0, 10.0, 120.0},
+    {"cable", "Cable", "m", 400.0, 3000.0, 50.0, 1200.0},
+}};
+
+// Whether `value` lies in the setting's range; `message` says why not.
+bool in_range(const Setting& setting, double value, std::string& message);
+
+// Everything the JavaScript takes from the host once, at start: the panels, change
+// bits, figures, lamp states and their one palette (the timeline's), lever positions,
+// cursors, settings, the display's lines with their meanings, and the key events and
+// tokens the page watches.
+nlohmann::json constants();
+
+}  // namespace tarnwick::bench::page_api
