@@ -54,13 +54,9 @@ function fail(text) {
   $("main").hidden = true;
 }
 
-// What cannot work is said plainly before anything is loaded.
+// What cannot work is said plainly before anything is loaded (a page opened from a file
+// is told in index.html: its modules do not load at all).
 function unavailable() {
-  if (location.protocol === "file:") {
-    return "This page was opened from a file. Browsers do not let a page loaded from a file " +
-      "fetch its WebAssembly, so it has to come from a web server: run tools/web and open " +
-      "the address it prints.";
-  }
   if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
     return "This browser cannot run WebAssembly, which the gauges are compiled to. " +
       "Any current browser can; check that WebAssembly is not switched off.";
@@ -167,7 +163,11 @@ class Page {
     this.chartDue = 0;
     this.statusDue = 0;
     this.figures = {};
-    this.frameEvents = [];
+    $("display-lines").replaceChildren(...c.displayLines.map((line) => {
+      const item = document.createElement("li");
+      item.textContent = line;
+      return item;
+    }));
   }
 
   // Browsers start sound only after the user's first gesture on the page.
@@ -203,6 +203,7 @@ class Page {
     if (status !== 0) throw new Error(`The module could not be loaded: ${this.api.message()}`);
     this.settings.accepted();
     this.chart.clear();
+    this.launchStart = undefined;
     this.applyGate();
     this.applyUnits();
     this.last = null;
@@ -328,7 +329,9 @@ class Page {
     state.lamp = f.lamp;
     state.height = f.height;
     state.speed = f.speed;
+    state.launchMs = this.launchStart === undefined ? null : f.time - this.launchStart;
     if (events.some(([id]) => id === this.constants.keyEvents.start)) {
+      this.launchStart = f.time;
       // A new launch: the page's pilot has it until the visitor takes it.
       this.stick.reset();
       state.flying = "the page's pilot";

@@ -12,7 +12,7 @@ export class Settings {
       const label = document.createElement("label");
       const input = document.createElement("input");
       Object.assign(input, { type: "number", id: setting.id, min: setting.min, max: setting.max,
-                             step: setting.step, value: setting.value });
+                             step: setting.step, defaultValue: String(setting.value) });
       input.setAttribute("aria-describedby", "settings-message");
       const range = document.createElement("span");
       range.className = "range";
@@ -55,6 +55,6 @@ export class Settings {
   }
 
   reset() {
-    for (const setting of this.list) this.inputs.get(setting.id).value = setting.value;
+    for (const setting of this.list) this.inputs.get(setting.id).value = String(setting.value);
   }
 }
