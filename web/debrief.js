@@ -87,11 +87,12 @@ export class Debrief {
     }
   }
 
-  // The visitor answered a failure (the lever's lower half) at `ms`.
-  responded(ms) {
+  // The release came at `ms` and `heightM`: after a failure, the visitor's answer.
+  responded(ms, heightM) {
     const l = this.launch;
     if (l && !l.done && l.failure && !Number.isFinite(l.responseS)) {
       l.responseS = (ms - l.failureMs) / 1000;
+      l.answerM = heightM;
     }
   }
 
@@ -115,7 +116,7 @@ export class Debrief {
     ];
     if (l.failure) {
       lines.push(Number.isFinite(l.responseS)
-        ? `${l.failure}: you answered in ${fixed(l.responseS, 1)} s; released at ${fixed(l.releaseM, 0)} m.`
+        ? `${l.failure}: released ${fixed(l.responseS, 1)} s later, at ${fixed(l.answerM, 0)} m.`
         : `${l.failure}: no answer on the lever's lower half; the cable went at ${fixed(l.releaseM, 0)} m.`);
     }
     lines.push(`Flown by ${l.flownBy}.`);
@@ -125,6 +126,7 @@ export class Debrief {
       return p;
     }));
     this.box.hidden = false;
+    document.getElementById("no-launch").hidden = true;
   }
 
   fillTable() {

@@ -15,6 +15,7 @@ import { Stick } from "./stick.js";
 import { ScriptBox } from "./script_box.js";
 import { WebSoundLibrary } from "./sound.js";
 import { Settings } from "./settings.js";
+import { FailureChoice } from "./failures.js";
 
 const MAX_FRAME_MS = 250;
 const CHART_MS = 250;
@@ -120,7 +121,7 @@ async function newHost(code, sounds) {
   const call = (name, result, args) => host.cwrap(name, result, args);
   host.api = {
     constants: call("page_constants", "string", []),
-    start: call("page_start", "number", ["number", "number", "number"]),
+    start: call("page_start", "number", ["number", "number", "number", "number", "number", "number"]),
     stop: call("page_stop", null, []),
     command: call("page_command", "number", ["string"]),
     unpin: call("page_unpin", null, ["number"]),
@@ -135,7 +136,6 @@ async function newHost(code, sounds) {
     view: call("page_view", "string", ["number"]),
     message: call("page_message", "string", []),
     stick: host._page_stick ? call("page_stick", null, ["number"]) : null,
-    failure: host._page_failure ? call("page_failure", "number", ["number", "number"]) : null,
   };
   return host;
 }
@@ -163,6 +163,7 @@ class Page {
     this.chartDue = 0;
     this.statusDue = 0;
     this.figures = {};
+    this.failures = new FailureChoice($("failure"), $("failure-advice"), c.failures);
     $("display-lines").replaceChildren(...c.displayLines.map((line) => {
       const item = document.createElement("li");
       item.textContent = line;
@@ -195,7 +196,7 @@ class Page {
   // The live panel up in this instance, with the settings: false, with the reason
   // shown, when a setting is refused.
   start() {
-    const status = this.api.start(...this.settings.values());
+    const status = this.api.start(...this.settings.values(), ...this.failures.plan());
     if (status === 2) {
       this.settings.refuse(this.api.message());
       return false;
@@ -337,6 +338,12 @@ class Page {
       state.flying = "the page's pilot";
       this.showPilot();
     }
+    const failure = this.failures.follow(f);
+    if (failure) this.debrief.failed(failure.ms, failure.said);
+    if (events.some(([id]) => id === this.constants.keyEvents.release)) {
+      this.debrief.responded(f.time, f.height);
+      this.failures.answered();
+    }
     const metres = $("units").value === String(this.constants.units.metres);
     const set = Number(state.lcd) * (metres ? 1 : 0.3048);
     this.debrief.frame(f, events, set);
@@ -378,6 +385,8 @@ class Page {
       $("pause").textContent = this.paused ? "Resume" : "Pause";
     });
     $("restart").addEventListener("click", () => this.restart());
+    $("failure").addEventListener("change", () => this.restart());
+    $("fly-again").addEventListener("click", () => this.restart());
     $("back-live").addEventListener("click", () => this.showLive());
     this.panel.canvas.addEventListener("mousemove", (event) => {
       const [x, y] = this.panel.point(event);

@@ -471,7 +471,9 @@ EMSCRIPTEN_KEEPALIVE const char* page_message()
 // installed and the flight model at rest on the start with these settings. A setting
 // outside its range (page_api::settings) is refused: 2, with the reason.
 EMSCRIPTEN_KEEPALIVE int page_start(double headwind_kmh, double field_elevation_m,
-                                    double cable_length_m)
+                                    double cable_length_m, [[maybe_unused]] int failure_kind,
+                                    [[maybe_unused]] int failure_band,
+                                    [[maybe_unused]] uint32_t seed)
 {
     const double values[] = {headwind_kmh, field_elevation_m, cable_length_m};
     for (int i = 0; i < api::setting_count; ++i) {

@@ -17,6 +17,7 @@
 // last call (page_take_events): {events: [[id, value]], sounds: [[resource, volume]]}.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -45,13 +46,19 @@ enum Figure : int {
     cable_m,         // the paid-out cable, 0 once it is gone
     winch_x_m,       // where the winch stands
     phase,           // the flight model's phase (Phase)
+    failure_kind,    // the launch failure that came (LaunchFailure::Kind), 0 before one
+    failure_height,  // where it came, m above the field
     pending_events,  // key events and sounds waiting for page_take_events
     figure_count
 };
 inline constexpr std::array<std::string_view, figure_count> figure_names = {
-    "time", "height", "speed", "refSpeed", "lamp",  "lever",         "seconds",
-    "x",    "pitch",  "cable", "winchX",   "phase", "pendingEvents",
+    "time",  "height", "speed",  "refSpeed", "lamp",        "lever",         "seconds",       "x",
+    "pitch", "cable",  "winchX", "phase",    "failureKind", "failureHeight", "pendingEvents",
 };
+// A figure added to the enum and not named here would reach the page nameless.
+static_assert(std::none_of(figure_names.begin(), figure_names.end(),
+                           [](std::string_view name) { return name.empty(); }),
+              "every figure has its name");
 
 // A setting of the live launch and the values the flight model flies.
 struct Setting {

@@ -467,6 +467,44 @@ class PageTest(unittest.TestCase):
         self.assertEqual(kept, [0, 40, 3, None])
         self.assert_console_clean()
 
+    def test_12_phone(self):
+        profile = tempfile.mkdtemp()
+        phone = start_browser(profile, {"width": 390, "height": 844, "pixelRatio": 3, "touch": True})
+        try:
+            phone.get(self.url)
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and not phone.execute_script("return tarnwickPage.ready"):
+                time.sleep(0.05)
+            layout = phone.execute_script("""
+                const box = document.getElementById('panel').getBoundingClientRect();
+                return {left: box.left, right: box.right, width: innerWidth,
+                        scroll: document.documentElement.scrollWidth,
+                        pixels: document.getElementById('panel').width};""")
+            self.assertEqual(layout["width"], 390)
+            self.assertGreaterEqual(layout["left"], 0)
+            self.assertLessEqual(layout["right"], 390)
+            self.assertLessEqual(layout["scroll"], 390, "the page scrolls sideways")
+            # Sharp on a dense screen: the canvas has the screen's pixels, not the CSS ones.
+            self.assertGreater(layout["pixels"], layout["right"] - layout["left"] + 1)
+            # A tap on the lever's upper half starts the launch.
+            lever = phone.execute_script("""
+                const b = document.querySelector('#panel-areas button[aria-label^="Lever, upper"]');
+                b.scrollIntoView({block: 'center'});
+                const r = b.getBoundingClientRect();
+                return [r.left + r.width / 2, r.top + r.height / 2];""")
+            for kind in ("touchStart", "touchEnd"):
+                points = [{"x": lever[0], "y": lever[1]}] if kind == "touchStart" else []
+                phone.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline and phone.execute_script("return tarnwickPage.lever") != 1:
+                time.sleep(0.05)
+            self.assertEqual(phone.execute_script("return tarnwickPage.lever"), 1, "the tap did not start a launch")
+            errors = [entry for entry in phone.get_log("browser") if entry["level"] == "SEVERE"]
+            self.assertEqual(errors, [])
+        finally:
+            phone.quit()
+            shutil.rmtree(profile, ignore_errors=True)
+
 
 if __name__ == "__main__":
     if len(sys.argv) != 4:
