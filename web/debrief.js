@@ -41,7 +41,7 @@ export class Debrief {
   frame(f, events, setM) {
     const keys = this.constants.keyEvents;
     const phases = this.constants.phase;
-    if (events.some(([id]) => id === keys.start) && (!this.launch || this.launch.done)) {
+    if (events.some(([id]) => id === keys.start)) {
       this.launch = {
         started: new Date(), startMs: f.time, setM, releaseM: NaN, releaseMs: NaN, topM: f.height,
         toReleaseS: NaN, minKmh: Infinity, maxKmh: -Infinity, blinkS: 0, lastOff: -Infinity,
@@ -72,6 +72,11 @@ export class Debrief {
     if (released && (f.time - l.releaseMs >= AFTER_RELEASE_MS || f.phase === phases.landed)) {
       this.finish(l);
     }
+  }
+
+  // The launch flying now is dropped unsaid (the panel was put up anew).
+  abandon() {
+    this.launch = null;
   }
 
   // The visitor took the stick in this launch.

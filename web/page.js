@@ -204,6 +204,7 @@ class Page {
     if (status !== 0) throw new Error(`The module could not be loaded: ${this.api.message()}`);
     this.settings.accepted();
     this.chart.clear();
+    this.debrief.abandon();
     this.launchStart = undefined;
     this.applyGate();
     this.applyUnits();

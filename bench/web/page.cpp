@@ -286,9 +286,8 @@ private:
 // flight model on, frames as the page's display asks for them.
 class LivePanel {
 public:
-    LivePanel(const std::string& module_path, const WinchSite& site)
-        : site_(site),
-          trace_file_(std::fopen("/dev/null", "wb")),
+    LivePanel(const std::string& module_path, const WinchSite& site, const LaunchFailure& failure)
+        : trace_file_(std::fopen("/dev/null", "wb")),
           session_(SessionOptions{.module_path = module_path}, trace_file_, "the live trace",
                    messages_),
           timeline_(session_.host(), [this](const TimelineRow& row) { watch_.row(row); })
@@ -304,7 +303,7 @@ public:
         host.add_observer(&timeline_);
         host.add_observer(&watch_);
         run("install switch lamp setup display");
-        session_.model().start(site);
+        session_.model().start(site, failure);
     }
 
     ~LivePanel()
@@ -332,7 +331,6 @@ public:
     {
         figures.fill(std::numeric_limits<double>::quiet_NaN());
         watch_.fill(figures);
-        figures[api::winch_x_m] = site_.cable_length_m;
         figures[api::pending_events] = static_cast<double>(watch_.pending());
         if (const FlightModel* glider = session_.model().flight()) {
             figures[api::height_m] = glider->height_m();
@@ -340,6 +338,10 @@ public:
             figures[api::pitch_deg] = glider->pitch_deg();
             figures[api::cable_m] = glider->cable_m();
             figures[api::phase] = static_cast<double>(glider->phase());
+            figures[api::winch_x_m] = glider->winch_distance_m();
+            const auto& failure = glider->failure();
+            figures[api::failure_kind] = failure ? static_cast<double>(failure->kind) : 0.0;
+            figures[api::failure_height] = failure ? failure->height_m : 0.0;
         }
     }
 
@@ -355,7 +357,6 @@ private:
         }
     };
 
-    WinchSite site_;
     std::ostringstream messages_;
     std::FILE* trace_file_;
     FileCloser closer_{trace_file_};
@@ -469,11 +470,11 @@ EMSCRIPTEN_KEEPALIVE const char* page_message()
 
 // Puts the live panel up, once in an instance: the module loaded, the four gauges
 // installed and the flight model at rest on the start with these settings. A setting
-// outside its range (page_api::settings) is refused: 2, with the reason.
+// outside its range (page_api::settings) is refused: 2, with the reason. The launch may
+// fail as planned (page_api::failure_of).
 EMSCRIPTEN_KEEPALIVE int page_start(double headwind_kmh, double field_elevation_m,
-                                    double cable_length_m, [[maybe_unused]] int failure_kind,
-                                    [[maybe_unused]] int failure_band,
-                                    [[maybe_unused]] uint32_t seed)
+                                    double cable_length_m, int failure_kind, int failure_band,
+                                    uint32_t seed)
 {
     const double values[] = {headwind_kmh, field_elevation_m, cable_length_m};
     for (int i = 0; i < api::setting_count; ++i) {
@@ -490,7 +491,8 @@ EMSCRIPTEN_KEEPALIVE int page_start(double headwind_kmh, double field_elevation_
         site.headwind_kmh = headwind_kmh;
         site.field_elevation_m = field_elevation_m;
         site.cable_length_m = cable_length_m;
-        live = std::make_unique<LivePanel>(module_path, site);
+        live = std::make_unique<LivePanel>(module_path, site,
+                                           api::failure_of(failure_kind, failure_band, seed));
     });
 }
 
@@ -516,6 +518,15 @@ EMSCRIPTEN_KEEPALIVE void page_unpin(uint32_t token)
 {
     if (live) {
         live->model().unpin(token);
+    }
+}
+
+// The visitor's stick, -1 (full back) to 1 (full forward): from the first call in a
+// launch the visitor flies, not the model's pilot.
+EMSCRIPTEN_KEEPALIVE void page_stick(double position)
+{
+    if (live) {
+        live->model().set_stick(position);
     }
 }
 

@@ -47,13 +47,34 @@ nlohmann::json setting_list()
     for (const Setting& setting : settings) {
         list.push_back({{"id", setting.id},
                         {"label", setting.label},
-                        {"unit", setting.unit},
-                        {"min", setting.min},
-                        {"max", setting.max},
+                        {"unit", setting.range.unit},
+                        {"min", setting.range.min},
+                        {"max", setting.range.max},
                         {"step", setting.step},
-                        {"value", setting.value}});
+                        {"value", setting.range.fallback}});
     }
     return list;
+}
+
+using Kind = LaunchFailure::Kind;
+using Band = LaunchFailure::Band;
+
+nlohmann::json failure_list()
+{
+    nlohmann::json kinds = nlohmann::json::array();
+    for (const auto& [kind, name] : {std::pair{Kind::cable_break, "cable break"},
+                                     std::pair{Kind::weak_link, "weak-link break"},
+                                     std::pair{Kind::winch_power, "loss of winch power"}}) {
+        kinds.push_back({{"id", static_cast<int>(kind)}, {"name", name}});
+    }
+    nlohmann::json bands = nlohmann::json::array();
+    for (const auto& [band, name] :
+         {std::pair{Band::low, "low in the climb"},
+          std::pair{Band::middle, "in the middle of the climb"},
+          std::pair{Band::high, "high in the climb"}, std::pair{Band::random, "at random"}}) {
+        bands.push_back({{"id", static_cast<int>(band)}, {"name", name}});
+    }
+    return {{"kinds", kinds}, {"bands", bands}};
 }
 
 // The display's eight lines: what the host's variable means and its unit, as the module
@@ -76,14 +97,27 @@ nlohmann::json display_lines()
 
 bool in_range(const Setting& setting, double value, std::string& message)
 {
-    if (std::isfinite(value) && value >= setting.min && value <= setting.max) {
+    const SettingRange& range = setting.range;
+    if (std::isfinite(value) && value >= range.min && value <= range.max) {
         return true;
     }
-    message = std::string(setting.label) + " " + figure_text(value) + " " +
-              std::string(setting.unit) +
-              " is outside what the launch takes: " + figure_text(setting.min) + " to " +
-              figure_text(setting.max) + " " + std::string(setting.unit);
+    const std::string unit(range.unit);
+    message = std::string(setting.label) + " " + figure_text(value) + " " + unit +
+              " is outside what the launch takes: " + figure_text(range.min) + " to " +
+              figure_text(range.max) + " " + unit;
     return false;
+}
+
+LaunchFailure failure_of(int kind, int band, uint32_t seed)
+{
+    LaunchFailure failure;
+    if (kind < static_cast<int>(Kind::cable_break) || kind > static_cast<int>(Kind::winch_power) ||
+        band < static_cast<int>(Band::low) || band > static_cast<int>(Band::random)) {
+        return failure;
+    }
+    failure.kind = static_cast<Kind>(kind);
+    failure.height_m = LaunchFailure::height_for(static_cast<Band>(band), seed);
+    return failure;
 }
 
 nlohmann::json constants()
@@ -110,12 +144,13 @@ nlohmann::json constants()
           {"freeFlight", static_cast<int>(FlightModel::Phase::free_flight)},
           {"landed", static_cast<int>(FlightModel::Phase::landed)}}},
         {"settings", setting_list()},
+        {"failures", failure_list()},
         {"displayLines", display_lines()},
         {"keyEvents",
          {{"start", KEY_THROTTLE_FULL},
           {"release", KEY_ENGINE_AUTO_SHUTDOWN},
           {"elevator", KEY_ELEVATOR_SET}}},
-        {"tokens", {{"startGate", token::start_gate}, {"units", token::units}}},
+        {"tokens", {{"startGate", token::on_ground}, {"units", token::units}}},
         {"units", {{"metres", 2}, {"feet", 0}}},
     };
 }

@@ -24,6 +24,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/model/flight_model.h"
+
 namespace tarnwick::bench::page_api {
 
 // Which panel a call means.
@@ -60,32 +62,32 @@ static_assert(std::none_of(figure_names.begin(), figure_names.end(),
                            [](std::string_view name) { return name.empty(); }),
               "every figure has its name");
 
-// A setting of the live launch and the values the flight model flies.
+// A setting of the live launch: the page's input for one of the flight model's
+// settings, whose range and default the model gives (setting::all).
 struct Setting {
-    std::string_view id;  // the page's input
-    std::string_view label;
-    std::string_view unit;
-    double min;
-    double max;
-    double step;
-    double value;  // the default
+    std::string_view id;     // the page's input
+    std::string_view label;  // what the page calls it
+    double step;             // the input's step
+    const SettingRange& range;
 };
 enum SettingIndex : int { headwind_setting, elevation_setting, cable_setting, setting_count };
-// The headwind's range is the one `model winch` takes; beyond these the launch is no
-// longer a winch launch worth flying.
 inline constexpr std::array<Setting, setting_count> settings = {{
-    {"wind", "Headwind", "km/h", -20.0, 60.0, 1.0, 0.0},
-    {"elevation", "Field elevation", "m", 0.0, 3000.0, 10.0, 120.0},
-    {"cable", "Cable", "m", 400.0, 3000.0, 50.0, 1200.0},
+    {"wind", "Headwind", 1.0, setting::headwind},
+    {"elevation", "Field elevation", 10.0, setting::field_elevation},
+    {"cable", "Cable", 50.0, setting::cable_length},
 }};
 
 // Whether `value` lies in the setting's range; `message` says why not.
 bool in_range(const Setting& setting, double value, std::string& message);
 
+// The launch failure a page's choice stands for: `kind` and `band` as
+// LaunchFailure::Kind and ::Band number them (kind 0: none), `seed` for a random height.
+LaunchFailure failure_of(int kind, int band, uint32_t seed);
+
 // Everything the JavaScript takes from the host once, at start: the panels, change
 // bits, figures, lamp states and their one palette (the timeline's), lever positions,
-// cursors, settings, the display's lines with their meanings, and the key events and
-// tokens the page watches.
+// cursors, flight phases, settings, launch failures, the display's lines with their
+// meanings, and the key events and tokens the page watches.
 nlohmann::json constants();
 
 }  // namespace tarnwick::bench::page_api

@@ -505,6 +505,50 @@ class PageTest(unittest.TestCase):
             phone.quit()
             shutil.rmtree(profile, ignore_errors=True)
 
+    def launch_holding(self, key):
+        """A launch with `key` held for its first 8 s: height and speed 12 s in."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        self.driver.execute_async_script("tarnwickPage.page.restart().then(arguments[0])")
+        self.press_lever_up()
+        self.driver.execute_script("document.activeElement.blur()")
+        ActionChains(self.driver).key_down(key).perform()
+        try:
+            self.assertTrue(self.wait_for("return tarnwickPage.launchMs >= 8000", 20))
+        finally:
+            ActionChains(self.driver).key_up(key).perform()
+        self.assertTrue(self.wait_for("return tarnwickPage.launchMs >= 12000", 20))
+        self.assertEqual(self.page("tarnwickPage.flying"), "you")
+        self.assertIn("You have the glider", self.page("document.getElementById('pilot').textContent"))
+        return self.page("[tarnwickPage.height, tarnwickPage.speed]")
+
+    def test_13_you_fly(self):
+        from selenium.webdriver.common.keys import Keys
+        self.fresh_page()
+        pushed = self.launch_holding(Keys.ARROW_UP)
+        pulled = self.launch_holding(Keys.ARROW_DOWN)
+        self.assertTrue(pulled[0] - pushed[0] >= 15 or abs(pulled[1] - pushed[1]) >= 10, (pushed, pulled))
+        self.assertGreater(pulled[0], pushed[0], "pulling climbs more than pushing")
+        self.assert_console_clean()
+
+    def test_14_cable_break_low(self):
+        self.fresh_page()
+        self.driver.execute_script(
+            "const choice = document.getElementById('failure'); choice.value = "
+            "[...choice.options].find(o => o.textContent === 'cable break, low in the climb').value;"
+            "choice.dispatchEvent(new Event('change'));")
+        self.assertTrue(self.wait_for("return tarnwickPage.restarts === 1 && tarnwickPage.lamp === 3"))
+        self.press_lever_up()
+        self.assertTrue(self.wait_for("return tarnwickPage.page.figures.failureKind > 0", 20))
+        self.assertIn("lower half of the lever", self.page("document.getElementById('failure-advice').textContent"))
+        top = 0
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and self.page("document.getElementById('debrief').hidden"):
+            top = max(top, self.page("tarnwickPage.height"))
+            time.sleep(0.05)
+        self.assertLess(top, 400)
+        self.assertIn("Cable break at", self.page("document.getElementById('debrief').textContent"))
+        self.assert_console_clean()
+
 
 if __name__ == "__main__":
     if len(sys.argv) != 4:
