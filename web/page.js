@@ -133,7 +133,7 @@ async function newHost(code, sounds) {
     pixels: call("page_pixels", "number", ["number"]),
     width: call("page_width", "number", ["number"]),
     height: call("page_height", "number", ["number"]),
-    view: call("page_view", "string", ["number"]),
+    view: call("page_view", "string", ["number", "number"]),
     message: call("page_message", "string", []),
     stick: host._page_stick ? call("page_stick", null, ["number"]) : null,
   };
@@ -307,7 +307,11 @@ class Page {
       for (const sound of taken.sounds) state.sounds.push(sound);
     }
     if (changes || force) {
-      const view = JSON.parse(this.api.view(c.panels.live));
+      // A change of texts alone keeps the gauges' places, areas and picture.
+      const textsOnly = !force && !(changes & c.change.picture) && this.layout;
+      const view = JSON.parse(this.api.view(c.panels.live, textsOnly ? 1 : 0));
+      if (textsOnly) Object.assign(view, this.layout, { dirty: [] });
+      else this.layout = { gauges: view.gauges, areas: view.areas };
       const lcd = view.texts.find((t) => view.gauges[t.gauge].name === "setup");
       state.lcd = lcd ? lcd.text : null;
       if (this.showing === c.panels.live) this.paintLive(view, force);

@@ -29,16 +29,24 @@ function textSize(context, item) {
   return textSizes.get(key);
 }
 
+// Each text in its box (clipped to it), in the font size its box takes; the context's
+// font is set only when it changes, as each setting is parsed anew.
 export function drawTexts(context, texts) {
+  let font = null;
   for (const item of texts) {
     if (!item.text || item.width <= 0 || item.height <= 0) {
       continue;
+    }
+    const measured = textSizes.size;
+    const wanted = `${textSize(context, item)}px ${SEGMENT_FONT}`;
+    if (wanted !== font || textSizes.size !== measured) {
+      context.font = wanted;  // (a first measure set the context's font to its own)
+      font = wanted;
     }
     context.save();
     context.beginPath();
     context.rect(item.x, item.y, item.width, item.height);
     context.clip();
-    context.font = `${textSize(context, item)}px ${SEGMENT_FONT}`;
     context.fillStyle = colourOf(item.colour);
     let x = item.x;
     context.textAlign = "left";

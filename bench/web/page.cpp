@@ -95,13 +95,20 @@ public:
     }
 
     // The view of page_api.h as the last update found it (the session whose panel it is
-    // may be gone since); the dirty boxes are handed over once.
-    json view(const Host* host)
+    // may be gone since): the texts alone, or all of it with the mouse areas when
+    // `areas`. The dirty boxes are handed over once.
+    json view(bool texts_only, bool areas)
     {
-        json view = {{"gauges", json::array()},
-                     {"texts", json::array()},
-                     {"areas", json::array()},
-                     {"dirty", std::move(dirty_)}};
+        json view = {{"texts", json::array()}};
+        for (std::size_t i = 0; i < placements_.size() && i < pictures_.size(); ++i) {
+            append_texts(view["texts"], i);
+        }
+        if (texts_only) {
+            return view;
+        }
+        view["gauges"] = json::array();
+        view["areas"] = json::array();
+        view["dirty"] = std::move(dirty_);
         dirty_ = json::array();
         for (std::size_t i = 0; i < placements_.size() && i < pictures_.size(); ++i) {
             const auto& place = placements_[i];
@@ -110,8 +117,7 @@ public:
                                       {"top", place.top},
                                       {"width", place.width},
                                       {"height", place.height}});
-            append_texts(view["texts"], i);
-            if (host != nullptr) {
+            if (areas) {
                 append_areas(view["areas"], i);
             }
         }
@@ -596,11 +602,11 @@ EMSCRIPTEN_KEEPALIVE int32_t page_height(int which)
     return picture_of(which).height();
 }
 
-// The panel's view (page_api.h), as JSON.
-EMSCRIPTEN_KEEPALIVE const char* page_view(int which)
+// The panel's view (page_api.h), as JSON: only its texts when `texts_only` (what a
+// change of texts alone needs).
+EMSCRIPTEN_KEEPALIVE const char* page_view(int which, int texts_only)
 {
-    const Host* host = which == api::live_panel && live ? &live->host() : nullptr;
-    return hand_over(picture_of(which).view(host));
+    return hand_over(picture_of(which).view(texts_only != 0, which == api::live_panel && live));
 }
 
 // Runs the script at `path` (a file the page wrote) as `tarnwick-bench run NAME` would:

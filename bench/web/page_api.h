@@ -4,7 +4,7 @@
 //
 // Per animation frame the page reads the live figures, a row of doubles at
 // page_figures() named by `figure_names`; only when page_draw reports a change does it
-// ask for the panel's view, one JSON object:
+// ask for the panel's view, one JSON object (only `texts` when only the texts changed):
 //   gauges  [{name, left, top, width, height}]  each gauge's place on the canvas, px
 //   texts   [{gauge, x, y, width, height, text, colour, flags, length}]  each string
 //           element: its box on the canvas, its text, colour (COLORREF), draw-text

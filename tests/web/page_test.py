@@ -153,7 +153,7 @@ class PageTest(unittest.TestCase):
         """A real mouse click at point (x, y) of the gauge on the live canvas."""
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.by import By
-        place = self.page(f"JSON.parse(tarnwickPage.page.api.view(1 - 1)).gauges.find(g => g.name === '{gauge}')")
+        place = self.page(f"JSON.parse(tarnwickPage.page.api.view(0, 0)).gauges.find(g => g.name === '{gauge}')")
         canvas = self.driver.find_element(By.ID, "panel")
         self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", canvas)
         size = canvas.size
