@@ -56,6 +56,7 @@ export class Scene {
     context.save();
     context.translate(x, y);
     context.rotate((-pitchDeg * Math.PI) / 180);
+    context.scale(1.5, 1.5);
     context.fillStyle = "#f4f4f4";
     context.beginPath();
     context.moveTo(12, 0);     // nose
