@@ -128,7 +128,6 @@ async function newHost(code, sounds) {
     figures: call("page_figures", "number", []),
     takeEvents: call("page_take_events", "string", []),
     mouse: call("page_mouse", "number", ["number", "number", "string"]),
-    cursor: call("page_cursor", "number", ["number", "number"]),
     draw: call("page_draw", "number", ["number"]),
     pixels: call("page_pixels", "number", ["number"]),
     width: call("page_width", "number", ["number"]),
@@ -393,11 +392,6 @@ class Page {
     $("failure").addEventListener("change", () => this.restart());
     $("fly-again").addEventListener("click", () => this.restart());
     $("back-live").addEventListener("click", () => this.showLive());
-    this.panel.canvas.addEventListener("mousemove", (event) => {
-      const [x, y] = this.panel.point(event);
-      const cursor = this.showing === this.constants.panels.live ? this.api.cursor(x, y) : -1;
-      this.panel.canvas.style.cursor = cursor === this.constants.cursor.none ? "default" : "pointer";
-    });
   }
 
   // The module loaded anew in a new instance of the host; the old instance, with its

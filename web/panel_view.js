@@ -41,9 +41,9 @@ export class PanelView {
   }
 
   // The canvas's size on the screen: the panel's width, or less to fit; its pixels are
-  // the screen's.
+  // the screen's. Whether it was drawn again.
   fit() {
-    if (!this.width) return;
+    if (!this.width) return false;
     const room = this.canvas.parentElement.clientWidth || this.width;
     const shown = Math.min(this.width, room);
     const ratio = window.devicePixelRatio || 1;
@@ -57,7 +57,9 @@ export class PanelView {
       this.canvas.width = width;
       this.canvas.height = height;
       this.repaint();
+      return true;
     }
+    return false;
   }
 
   // The host's RGBA picture (a view on its memory, not a copy) where `dirty` says it
@@ -80,8 +82,7 @@ export class PanelView {
     }
     if (resized) {
       this.texts = view.texts;
-      this.fit();
-      this.repaint();
+      if (!this.fit()) this.repaint();
     } else {
       this.draw(boxes, view.texts);
     }

@@ -568,17 +568,6 @@ EMSCRIPTEN_KEEPALIVE int page_mouse(int32_t x, int32_t y, const char* event)
     return page_command(line.c_str()) == 0 ? static_cast<int>(number) : -1;
 }
 
-// The cursor of the mouse area at canvas point (x, y): CURSOR_NONE outside every area.
-EMSCRIPTEN_KEEPALIVE int page_cursor(int32_t x, int32_t y)
-{
-    const GAUGEHDR* header = nullptr;
-    int32_t gauge_x = 0;
-    int32_t gauge_y = 0;
-    std::size_t number = 0;
-    const MOUSERECT* area = live_area(x, y, header, gauge_x, gauge_y, number);
-    return area != nullptr && area->mouse_function != nullptr ? area->cursor : CURSOR_NONE;
-}
-
 // Draws the live panel where it changed: page_api's Change bits; the picture is then at
 // page_pixels, page_width by page_height, RGBA, one buffer that stays where it is while
 // its size does. Where a script left the panel was drawn when it ended.
