@@ -1,12 +1,9 @@
 #include "bench/app/commands.h"
-#include "bench/core/host.h"
 #include "bench/core/script.h"
-#include "bench/core/sound_library.h"
-#include "bench/core/trace.h"
-#include "bench/core/wall_clock.h"
 #include "bench/model/flight_link.h"
 #include "bench/model/flight_model.h"
 #include "module/key_events.h"
+#include "tests/unit/bench_host.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +11,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include <span>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -629,13 +624,8 @@ TEST(FlightModel, AFrameThatPassesAtOnceGivesTheBitsOfSmallFrames)
 
 TEST(ModelLink, HandsThePageTheModelAndCopiesItsVariables)
 {
-    std::ostringstream out;
-    Trace trace{out};
-    WallClock clock;
-    SoundLibrary sounds{trace, [](uintptr_t, uint32_t) {
-                            return std::optional<std::span<const std::byte>>();
-                        }};
-    Host host{trace, clock, sounds, false};
+    BenchHost bench;
+    Host& host = bench.host;
     ModelLink link(host);
     EXPECT_EQ(link.flight(), nullptr);
 
