@@ -459,7 +459,7 @@ void TimelinePlot::plot_flight(std::ostringstream& gp) const
     }
     if (any_speed_) {
         flight.push_back(
-            "$timeline using 1:3 axes x1y2 with lines lw 1.5 lc rgb '#d1495b' title 'speed "
+            "$timeline using 1:3 axes x1y2 with lines lw 1.5 lc rgb '#d1495b' title 'airspeed "
             "(km/h)'");
     }
     if (any_ref_speed_) {

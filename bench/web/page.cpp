@@ -531,8 +531,8 @@ EMSCRIPTEN_KEEPALIVE void page_unpin(uint32_t token)
 // launch the visitor flies, not the model's pilot.
 EMSCRIPTEN_KEEPALIVE void page_stick(double position)
 {
-    if (live) {
-        live->model().set_stick(position);
+    if (FlightModel* glider = live ? live->model().flight() : nullptr) {
+        glider->set_stick(position);
     }
 }
 

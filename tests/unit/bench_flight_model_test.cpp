@@ -1,7 +1,9 @@
 #include "bench/app/commands.h"
 #include "bench/core/script.h"
+#include "bench/model/flight_link.h"
 #include "bench/model/flight_model.h"
 #include "module/key_events.h"
+#include "tests/unit/bench_host.h"
 
 #include <gtest/gtest.h>
 
@@ -618,6 +620,32 @@ TEST(FlightModel, AFrameThatPassesAtOnceGivesTheBitsOfSmallFrames)
         EXPECT_EQ(jumped.phase(),
                   launched ? FlightModel::Phase::landed : FlightModel::Phase::hooked_at_rest);
     }
+}
+
+TEST(ModelLink, HandsThePageTheModelAndCopiesItsVariables)
+{
+    BenchHost bench;
+    Host& host = bench.host;
+    ModelLink link(host);
+    EXPECT_EQ(link.flight(), nullptr);
+
+    link.start({}, LaunchFailure{LaunchFailure::Kind::cable_break, 50.0});
+    ASSERT_NE(link.flight(), nullptr);
+    EXPECT_EQ(link.flight()->planned_failure().height_m, 50.0);
+    link.key_event(KEY_THROTTLE_FULL, 0);
+    link.before_frame(10);
+    EXPECT_EQ(host.var(128), 16384.0);
+    link.flight()->set_stick(-0.5);
+    link.before_frame(10);
+    EXPECT_EQ(host.var(782), -0.5 * FlightModel::elevator_travel);
+    link.pin(782);
+    link.flight()->set_stick(0.5);
+    link.before_frame(10);
+    EXPECT_EQ(host.var(782), -0.5 * FlightModel::elevator_travel) << "pinned by a var command";
+
+    link.stop();
+    EXPECT_EQ(link.flight(), nullptr);
+    EXPECT_EQ(host.var(128), 16384.0) << "the variables keep their last values";
 }
 
 TEST(ModelCommand, WinchWithOptionalHeadwindOrOff)
