@@ -65,8 +65,13 @@ private:
     // The trace closed and the outputs put in place or discarded; the exit status.
     int finish(int status, std::ostream& errors);
     bool finish_outputs(std::ostream& errors);
+    // Ends a run stopped inside a call of the module, as `run` ends a failed one, and
+    // the process with it: nothing may unwind through the module's frames.
+    void stop_inside_module(const std::string& what);
 
     SessionOptions options_;
+    // Where `run` reports, while it runs.
+    std::ostream* run_errors_ = nullptr;
     OutputPlace place_;
     Trace trace_;
     WallClock clock_;
