@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "module/host_interface.h"
@@ -96,8 +97,9 @@ constexpr PANELS with_traps(PANELS served)
     using panel_slots::fill;
     fill<Unserved, 4>(served.module_init);
     fill<Unserved, 8>(served.module_deinit);
-    fill<Unserved, 24>(served.unused_services,
-                       std::make_index_sequence<std::size(served.unused_services)>());
+    fill<Unserved, 24>(
+        served.unused_services,
+        std::make_index_sequence<std::extent_v<decltype(PANELS::unused_services)>>());
     fill<Unserved, 128>(served.mouse_list_install);
     fill<Unserved, 132>(served.mouse_list_register);
     fill<Unserved, 136>(served.mouse_list_unregister);
@@ -105,8 +107,9 @@ constexpr PANELS with_traps(PANELS served)
     fill<Unserved, 148>(served.register_var_by_name);
     fill<Unserved, 152>(served.initialize_var);
     fill<Unserved, 156>(served.initialize_var_by_name);
-    fill<Unserved, 164>(served.later_services,
-                        std::make_index_sequence<std::size(served.later_services)>());
+    fill<Unserved, 164>(
+        served.later_services,
+        std::make_index_sequence<std::extent_v<decltype(PANELS::later_services)>>());
     return served;
 }
 
