@@ -229,8 +229,20 @@ static double FSAPI pressure_text(ELEMENT_STRING* text)
     return 3.0;
 }
 
-static ELEMENT_ICON lamp = {{4, 0x220, {10, 10}, {0}, {0}, &oil_gauge}, {1}, 0, 0, 0, 0.0, 0, 2,
-                            0, 0, 0, 0, pressure_icon, 0};
+static ELEMENT_ICON lamp = {{4, 0x220, {10, 10}, {0}, {0}, &oil_gauge},
+                            {1},
+                            0,
+                            0,
+                            0,
+                            0.0,
+                            0,
+                            2,
+                            0,
+                            0,
+                            0,
+                            0,
+                            pressure_icon,
+                            0};
 static ELEMENT_STRING label = {.header = {2, -1, {10, 50}, {0}, {0}, &oil_gauge},
                                .source_var = {{1}},
                                .img_size = {40, 12},
