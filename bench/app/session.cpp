@@ -11,6 +11,9 @@ namespace tarnwick::bench {
 
 namespace {
 
+// The session whose `run` is running.
+Session* running = nullptr;
+
 std::optional<std::span<const std::byte>> module_sound(uintptr_t module_handle, uint32_t id)
 {
     return find_module_resource(module_handle, id, "SOUND");
@@ -60,6 +63,13 @@ void Session::stop_inside_module(const std::string& what)
     std::_Exit(status);
 }
 
+void Session::stop_running(const std::string& what)
+{
+    if (running != nullptr) {
+        running->stop_inside_module(what);
+    }
+}
+
 void Session::check_outputs(const std::string& script_name)
 {
     std::string error;
@@ -91,6 +101,7 @@ int Session::run(std::istream& script, const std::string& script_name, std::ostr
     };
     int status = exit_ok;
     run_errors_ = &errors;
+    running = this;
     try {
         check_outputs(script_name);
         run_lines(reader);
@@ -105,6 +116,7 @@ int Session::run(std::istream& script, const std::string& script_name, std::ostr
     }
     commands_.warn = plain_warn;
     run_errors_ = nullptr;
+    running = nullptr;
     return finish(status, errors);
 }
 

@@ -51,6 +51,10 @@ public:
     // a line at a time); throws ScriptError, or a Failure that stops the session.
     void run_line(std::string_view line);
 
+    // Ends the run that `run` is running, if any, as stop_inside_module does; for a stop
+    // the bench hears of from outside (the WebAssembly engine's trap, engine_stop_web.cpp).
+    static void stop_running(const std::string& what);
+
     // The panel as the run left it (the module stays loaded while the session lives).
     const Host& host() const { return host_; }
     Host& host() { return host_; }

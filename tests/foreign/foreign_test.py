@@ -6,8 +6,12 @@ name with exit status 1 and one line on standard error; never a crash, never a s
     foreign_test.py native BENCH MODULE_DIR SUFFIX
     foreign_test.py wine64 BENCH.exe MODULE_DIR WINE64
     foreign_test.py wine32 BENCH.exe MODULE_DIR WINE32
+    foreign_test.py web TOOLS_WEB MODULE_DIR WEB_BUILD
 
-MODULE_DIR holds foreign_VARIANT followed by SUFFIX (.gau for the Windows benches). Each
+MODULE_DIR holds foreign_VARIANT followed by SUFFIX (.gau for the Windows benches, .wasm
+for the web bench, `tools/web run` with the build in WEB_BUILD). In WebAssembly a call
+through a slot with arguments never reaches the bench's trap, which takes none: the
+engine stops it, and the bench ends the run on that word instead (WEB_STOPPED). Each
 case runs in a folder of its own with a timeline CSV as an output: a run that stops leaves
 the folder as it found it, temporaries and all.
 """
@@ -51,6 +55,13 @@ CASES = [
 ]
 
 
+WEB_STOPPED = ("tarnwick-bench: the WebAssembly engine stopped a call of the module (a call through a service"
+               " slot the bench does not serve, or another mistyped or null function pointer): null function or"
+               " function signature mismatch\n")
+ON_THE_WEB = {variant: (trace.partition("unexpected service")[0], WEB_STOPPED)
+              for variant, _, _, trace, _ in CASES if variant.startswith("call")}
+
+
 def run_case(command, module, env, case):
     """The differences between what the bench did and the case, as text; empty if none."""
     variant, script, status, trace, errors = case
@@ -75,9 +86,11 @@ def run_case(command, module, env, case):
     return "\n".join(faults)
 
 
-def run_all(command, module_path, env):
+def run_all(command, module_path, env, differences=None):
     failed = 0
     for case in CASES:
+        if differences and case[0] in differences:
+            case = case[:3] + differences[case[0]]
         faults = run_case(command, module_path(case[0]), env, case)
         print(f"{'FAIL' if faults else 'ok'}: {case[0]}")
         if faults:
@@ -100,12 +113,15 @@ def wine64_session(wine64):
 
 
 def main(argv):
-    if len(argv) != 5 or argv[1] not in ("native", "wine64", "wine32"):
+    if len(argv) != 5 or argv[1] not in ("native", "wine64", "wine32", "web"):
         print(__doc__, file=sys.stderr)
         return 2
     leg, bench, folder, last = argv[1], str(pathlib.Path(argv[2]).resolve()), pathlib.Path(argv[3]).resolve(), argv[4]
     if leg == "native":
         return run_all([bench], lambda variant: str(folder / f"foreign_{variant}{last}"), dict(os.environ))
+    if leg == "web":
+        env = dict(os.environ, TARNWICK_WEB_BUILD_DIR=str(pathlib.Path(last).resolve()), TARNWICK_WEB_NO_BUILD="1")
+        return run_all([bench], lambda variant: str(folder / f"foreign_{variant}.wasm"), env, ON_THE_WEB)
     session = wine64_session(last) if leg == "wine64" else compare_traces_wine32.wine32_session(last)
     try:
         with session as (command, env):
