@@ -205,14 +205,14 @@ static void FSAPI oil_draw(void)
     element_service(SLOT_ELEMENT_PLOT);
 }
 
-static MODULE_VAR oil_pressure = {137};
-
 #ifdef FOREIGN_NEEDLES
 static ELEMENT_NEEDLE pressure_needle = {{1, 0x210, {40, 40}, {0}, {0}, &oil_gauge}, {137}};
 static ELEMENT_NEEDLE temperature_needle = {{1, 0x211, {40, 60}, {0}, {0}, &oil_gauge}, {138}};
 static ELEMENT_HEADER* needles[] = {&pressure_needle.header, &temperature_needle.header, 0};
 #define BELOW_BACKGROUND needles
 #else
+static MODULE_VAR oil_pressure = {137};
+
 static double FSAPI pressure_icon(ELEMENT_ICON* icon)
 {
     (void)icon;
@@ -229,20 +229,10 @@ static double FSAPI pressure_text(ELEMENT_STRING* text)
     return 3.0;
 }
 
-static ELEMENT_ICON lamp = {{4, 0x220, {10, 10}, {0}, {0}, &oil_gauge},
-                            {1},
-                            0,
-                            0,
-                            0,
-                            0.0,
-                            0,
-                            2,
-                            0,
-                            0,
-                            0,
-                            0,
-                            pressure_icon,
-                            0};
+static ELEMENT_ICON lamp = {.header = {4, 0x220, {10, 10}, {0}, {0}, &oil_gauge},
+                            .source_var = {1},
+                            .num_icons = 2,
+                            .update_cb = pressure_icon};
 static ELEMENT_STRING label = {.header = {2, -1, {10, 50}, {0}, {0}, &oil_gauge},
                                .source_var = {{1}},
                                .img_size = {40, 12},
