@@ -8,6 +8,7 @@
 
 #include "bench/core/host.h"
 #include "bench/core/panel_services.h"
+#include "tests/unit/bench_host.h"
 
 namespace tarnwick::bench {
 namespace {
@@ -60,21 +61,13 @@ struct Gauge {
     }
 };
 
-struct Bench {
-    std::ostringstream out;
-    Trace trace{out};
-    WallClock clock;
-    SoundLibrary sounds{trace, [](uintptr_t, uint32_t) {
-                            return std::optional<std::span<const std::byte>>();
-                        }};
-    Host host{trace, clock, sounds, false};
-};
+using Bench = BenchHost;
 
 TEST(BenchHostRecords, WritesTheHostsFieldsAndLeavesTheModulesAlone)
 {
     icon_side_effect = nullptr;
     Gauge gauge;
-    Bench bench;
+    BenchHost bench;
     bench.host.install(&gauge.header);
     bench.host.frame();
     bench.host.frame();
@@ -119,7 +112,7 @@ TEST(BenchHostRecords, AModuleThatChangesItsOwnFieldsStopsTheRun)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Gauge gauge;
-        Bench bench;
+        BenchHost bench;
         bench.host.install(&gauge.header);
         icon_side_effect = c.change;
         try {
@@ -143,7 +136,7 @@ TEST(BenchHostRecords, ARecordTooSmallForTheHostsFieldsIsRefused)
     ELEMENT_HEADER* children[3] = {&first->header, &second->header, nullptr};
     Gauge gauge;
     gauge.background.header.next_element = children;
-    Bench bench;
+    BenchHost bench;
     try {
         bench.host.install(&gauge.header);
         ADD_FAILURE() << "no RecordError";
@@ -175,7 +168,7 @@ TEST(BenchHostRecords, EveryUnservedSlotIsTracedAndStopsTheRunByItsPublishedName
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Bench bench;
+        BenchHost bench;
         // A stop handler that returns (a real one ends the process) still leaves the trap
         // by a Failure, never by returning.
         std::string stopped;
@@ -229,7 +222,7 @@ TEST(BenchHostRecords, AnElementKindTheBenchDoesNotRunIsRefusedBeforeTheModuleHe
         } else {
             gauge.text.header.next_element = below_text;
         }
-        Bench bench;
+        BenchHost bench;
         // Counts the calls of the gauge callback: there must be none.
         gauge.header.gauge_callback = [](GAUGEHDR* header, int32_t, uintptr_t) {
             ++header->user_data;
@@ -254,7 +247,7 @@ TEST(BenchHostRecords, TheHeadersElementListIsOnePointerToTheFirstElement)
     const std::vector<ELEMENT_HEADER*> expected = {&gauge.background.header, &gauge.icon.header,
                                                    &gauge.text.header};
     EXPECT_EQ(element_tree(&gauge.header), expected);
-    Bench bench;
+    BenchHost bench;
     bench.host.install(&gauge.header);
     bench.host.frame();
     EXPECT_EQ(bench.out.str(), "icon test 1\ntext test 1 \"ok\" 0\n");
