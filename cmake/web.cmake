@@ -48,20 +48,20 @@ include(${PROJECT_SOURCE_DIR}/cmake/cli11.cmake)
 tarnwick_use_host_cli11(tarnwick-bench)
 
 # The site: the page's static files, the page's program and the module, and the font, in
-# one folder that any web server can serve (tools/web serves it).
+# one folder that any web server can serve (tools/web serves it, sending the
+# precompressed copies).
 find_file(TARNWICK_SEGMENT_FONT DSEG7Classic-BoldItalic.ttf PATHS /usr/share/fonts/truetype/dseg
   NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
   DOC "Seven-segment font for the page's texts (Debian package fonts-dseg)")
 if(NOT TARNWICK_SEGMENT_FONT)
   message(FATAL_ERROR "No DSEG7 font (Debian package fonts-dseg): the page's texts need it")
 endif()
-file(GLOB page_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
+file(GLOB_RECURSE page_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
 set(site ${PROJECT_BINARY_DIR}/site)
+set(site_builder ${PROJECT_SOURCE_DIR}/tools/web_site_build.py)
 add_custom_target(site ALL
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${site}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${site}
-  COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${TARNWICK_SEGMENT_FONT} $<TARGET_FILE:tarnwick>
-          $<TARGET_FILE:tarnwick-page> $<TARGET_FILE_DIR:tarnwick-page>/tarnwick-page.wasm ${site}
-  DEPENDS ${page_files}
-  COMMENT "The site in ${site}")
+  COMMAND ${Python3_EXECUTABLE} ${site_builder} ${site} ${PROJECT_SOURCE_DIR}/web ${TARNWICK_SEGMENT_FONT}
+          $<TARGET_FILE:tarnwick> $<TARGET_FILE:tarnwick-page> $<TARGET_FILE_DIR:tarnwick-page>/tarnwick-page.wasm
+  DEPENDS ${page_files} ${site_builder}
+  COMMENT "The site in ${site}: versioned names, preloads, precompressed copies (tools/web_site_build.py)")
 add_dependencies(site tarnwick tarnwick-page)
