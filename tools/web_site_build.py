@@ -8,7 +8,7 @@ link and then keeps them:
 - versioned names: a file that another names gets a name with a digest of its content
   (page.js -> page.0123456789abcdef.js), and every reference to it is rewritten; a
   reference is a quoted string or a CSS url() whose whole text is the file's path,
-  relative to the referring file or to the site's root. A file's digest covers the new
+  relative to the referring file or to the page. A file's digest covers the new
   names it refers to, so a change reaches every file that leads to it; files that refer
   to each other (ES modules may) share one digest. HTML pages, and files no other file
   names (they may be asked for by a computed name), keep their names. A server may
@@ -53,9 +53,10 @@ def gather(page_folder, files):
 
 def spellings(referrer, target):
     """The texts by which `referrer` may name `target`: relative to its own folder, or to
-    the root (a fetch in a script resolves against the page)."""
+    the page's (a fetch in a script resolves against the page). Not from the server's
+    root: "/NAME" is more often a path in a program's own file system."""
     folder = pathlib.PurePosixPath(referrer).parent
-    ways = {target, "./" + target, "/" + target}
+    ways = {target, "./" + target}
     try:
         relative = pathlib.PurePosixPath(target).relative_to(folder).as_posix()
         ways |= {relative, "./" + relative}

@@ -145,9 +145,17 @@ class BuilderTest(unittest.TestCase):
             self.assertIn(f'<link rel="modulepreload" href="{self.files[module]}">', head)
 
     def test_compressed_copies_hold_the_files(self):
+        codings = [(".gz", gzip.decompress)]
+        try:
+            import brotli
+            codings.append((".br", brotli.decompress))
+        except ImportError:
+            pass  # the builder then makes gzip copies only
         for name in ("index.html", "main.js", "data/module.wasm", "fonts/face.ttf"):
             path = self.site / self.files[name]
-            self.assertEqual(gzip.decompress(path.with_name(path.name + ".gz").read_bytes()), path.read_bytes())
+            for ending, decompress in codings:
+                with self.subTest(file=name, coding=ending):
+                    self.assertEqual(decompress(path.with_name(path.name + ending).read_bytes()), path.read_bytes())
 
 
 class ServingTest(unittest.TestCase):
