@@ -44,6 +44,17 @@ foreach(target IN LISTS web_programs ITEMS tarnwick)
   set_target_properties(${target} PROPERTIES CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 endforeach()
 
+# What the bench's rooms import from JavaScript in every web program.
+set(os_library ${PROJECT_SOURCE_DIR}/bench/os/output_signals_web.js)
+target_link_options(tarnwick_bench_os INTERFACE --js-library ${os_library})
+foreach(program IN LISTS web_programs)
+  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${os_library})
+endforeach()
+# The bench's side of node: its worker thread's signals (tools/web_run.js), pipes.
+set(bench_node ${PROJECT_SOURCE_DIR}/bench/os/node_web.js)
+target_link_options(tarnwick-bench PRIVATE --pre-js ${bench_node})
+set_property(TARGET tarnwick-bench APPEND PROPERTY LINK_DEPENDS ${bench_node})
+
 include(${PROJECT_SOURCE_DIR}/cmake/cli11.cmake)
 tarnwick_use_host_cli11(tarnwick-bench)
 
