@@ -132,7 +132,7 @@ def frame_work(events):
     return work
 
 
-def traced_frames(driver, devtools):
+def traced_frames(devtools):
     events = devtools.trace(TRACE_CATEGORIES, lambda: time.sleep(TRACE_SECONDS))
     return frame_work(events)
 
@@ -146,14 +146,14 @@ def page_frames(url):
     with chromium() as driver:
         devtools = DevTools(driver.capabilities["goog:chromeOptions"]["debuggerAddress"])
         driver.get(EMPTY_LOOP_PAGE)
-        empty = traced_frames(driver, devtools)
+        empty = traced_frames(devtools)
         driver.get(url)
         wait_ready(driver)
         start_launch(driver)
         time.sleep(1)
-        page = traced_frames(driver, devtools)
+        page = traced_frames(devtools)
         driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
-        slowed = traced_frames(driver, devtools)
+        slowed = traced_frames(devtools)
         driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
         devtools.close()
     base = statistics.median(empty)
@@ -175,19 +175,22 @@ def cold_load(url):
         driver.execute_cdp_cmd("Network.emulateNetworkConditions", SLOW_LINK)
         driver.get(url)
         wait_ready(driver)
-        ready, sent, held = driver.execute_script(
+        # readyMs where the page sets it; else when it was seen ready, an upper bound.
+        ready, arrived, sent, held = driver.execute_script(
             "const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];"
-            "return [tarnwickPage.readyMs, entries.reduce((n, e) => n + e.transferSize, 0),"
-            "        entries.reduce((n, e) => n + e.decodedBodySize, 0)];")
-    return ready, sent, held
+            "return [tarnwickPage.readyMs === undefined ? performance.now() : tarnwickPage.readyMs,"
+            "        Math.max(...entries.map((e) => e.responseEnd)),"
+            "        entries.reduce((n, e) => n + e.transferSize, 0), entries.reduce((n, e) => n + e.decodedBodySize, 0)];")
+    return ready, arrived, sent, held
 
 
 def page_load(url):
     loads = [cold_load(url) for _ in range(COLD_LOADS)]
     ready = [load[0] for load in loads]
     print(f"cold load at 10 Mbit/s, 40 ms: readyMs {', '.join(f'{r:.0f}' for r in ready)}, "
-          f"median {statistics.median(ready):.0f} ms (target at most 800); "
-          f"{loads[0][1] / 1e6:.2f} MB sent for {loads[0][2] / 1e6:.2f} MB")
+          f"median {statistics.median(ready):.0f} ms (target at most 800); every file in by "
+          f"{', '.join(f'{load[1]:.0f}' for load in loads)} ms; "
+          f"{loads[0][2] / 1e6:.2f} MB sent for {loads[0][3] / 1e6:.2f} MB")
 
 
 def site_size(site):
