@@ -75,12 +75,20 @@ function main() {
     argv,
     workerData: { tarnwickControl: control.buffer, tarnwickPort: channel.port2 },
     transferList: [channel.port2],
+    // The bench writes its trace and messages to the descriptors itself. Node would turn a
+    // pipe on standard output non-blocking once this thread used it, and the bench's
+    // writes would then fail when the reader is slow ("Resource temporarily unavailable"):
+    // what the worker's console says is copied with blocking writes instead.
     stdin: false,
+    stdout: true,
+    stderr: true,
   });
+  worker.stdout.on("data", (chunk) => fs.writeSync(1, chunk));
+  worker.stderr.on("data", (chunk) => fs.writeSync(2, chunk));
   channel.port1.on("message", take);
   for (const signal of ENDING) process.on(signal, () => endBy(signal));
   worker.on("error", (error) => {
-    process.stderr.write(`${error && error.stack ? error.stack : error}\n`);
+    fs.writeSync(2, `${error && error.stack ? error.stack : error}\n`);
     process.exitCode = 1;
   });
   worker.on("exit", (code) => {

@@ -4,6 +4,7 @@
 - its output files and the folder it made get the native bench's modes, under more
   than one umask;
 - a script read from /dev/stdin on a pipe runs;
+- a reader slower than the bench gets the whole trace;
 - a reader that goes away ends it by SIGPIPE;
 - a missing module is said in one line;
 - a signal while it runs removes its hidden temporary and the folder it made, and the
@@ -70,6 +71,20 @@ class WebRunTest(unittest.TestCase):
         self.assertEqual(results["native"].returncode, 0, results["native"].stderr)
         self.assertEqual((results["web"].returncode, results["web"].stderr), (0, b""))
         self.assertEqual(results["web"].stdout, results["native"].stdout)
+
+    def test_a_slow_reader(self):
+        # More trace than a pipe holds, read only once the bench has had to wait.
+        script = self.script("medium.tws", START + "frame 3000 50\n")
+        traces = {}
+        for name, command in benches():
+            with self.subTest(bench=name):
+                process = subprocess.Popen(command + ["run", script], cwd=self.folder, env=ENV,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                time.sleep(3)
+                traces[name], errors = process.communicate(timeout=300)
+                self.assertEqual((process.returncode, errors), (0, b""))
+        self.assertGreater(len(traces["native"]), 1 << 17)
+        self.assertEqual(traces["web"], traces["native"])
 
     def test_a_reader_that_goes_away(self):
         script = self.script("long.tws", LONG)
