@@ -65,16 +65,17 @@ function unavailable() {
   return null;
 }
 
+// `what` names the file by its own name: the site may serve it under a versioned one.
 async function fetchBytes(file, what) {
   let response;
   try {
     response = await fetch(file);
   } catch (error) {
-    throw new Error(`${what} ${file} could not be fetched (${error.message}).`);
+    throw new Error(`${what} could not be fetched (${error.message}).`);
   }
-  if (!response.ok) throw new Error(`${what} ${file} is missing from the site (HTTP ${response.status}).`);
+  if (!response.ok) throw new Error(`${what} is missing from the site (HTTP ${response.status}).`);
   const bytes = new Uint8Array(await response.arrayBuffer());
-  if (!WebAssembly.validate(bytes)) throw new Error(`${what} ${file} is corrupt: it is not a WebAssembly module.`);
+  if (!WebAssembly.validate(bytes)) throw new Error(`${what} is corrupt: it is not a WebAssembly module.`);
   return bytes;
 }
 
@@ -88,7 +89,7 @@ async function compileHost() {
       // A server that sends another type, or a failed fetch: the bytes say why below.
     }
   }
-  return WebAssembly.compile(await fetchBytes(file, "The page's program"));
+  return WebAssembly.compile(await fetchBytes(file, "The page's program tarnwick-page.wasm"));
 }
 
 // What every instance of the host is made from, fetched and compiled once: the host's
@@ -99,7 +100,7 @@ async function loadCode() {
       throw new Error("The page's program tarnwick-page.js is missing from the site.");
     }),
     compileHost(),
-    fetchBytes("tarnwick.wasm", "The module file"),
+    fetchBytes("tarnwick.wasm", "The module file tarnwick.wasm"),
   ]);
   return { factory, page, module };
 }

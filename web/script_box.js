@@ -50,7 +50,11 @@ export class ScriptBox {
       this.box.classList.remove("drop");
       if (event.dataTransfer.files.length) this.take(event.dataTransfer.files[0]);
     });
-    $("example").addEventListener("change", (event) => this.example(event.target.value));
+    $("example").addEventListener("change", (event) => {
+      // The name as the option shows it: the site may serve the file by a versioned one.
+      const option = event.target.selectedOptions[0];
+      this.example(event.target.value, option ? option.textContent.split(":")[0] : "");
+    });
     $("run-script").addEventListener("click", () => this.run());
     $("stop-script").addEventListener("click", () => this.stop("stopped by you"));
   }
@@ -72,11 +76,11 @@ export class ScriptBox {
     this.say(`${file.name}, ${bytes.length} bytes: it runs as the file is; an edit runs the text instead.`);
   }
 
-  async example(name) {
-    if (!name) return;
-    let text = EXAMPLES[name];
+  async example(file, name) {
+    if (!file) return;
+    let text = EXAMPLES[file];
     if (text === undefined) {
-      const response = await fetch(name);
+      const response = await fetch(file);
       text = response.ok ? await response.text() : "";
     }
     this.box.value = text;
