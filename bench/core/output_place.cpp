@@ -92,16 +92,23 @@ bool OutputPlace::make_folder(std::string& error)
         }
         if (fs::exists(prefix, failed)) {
             failed = std::make_error_code(std::errc::not_a_directory);
-        } else if (!fs::create_directory(prefix, failed) && !failed) {
-            failed = std::make_error_code(std::errc::file_exists);
+        } else {
+            // Listed before it is made, so that nothing is allocated after.
+            made_folders_.push_back(prefix.string());
+            note_made_folder(made_folders_.back());
+            if (!fs::create_directory(prefix, failed) && !failed) {
+                failed = std::make_error_code(std::errc::file_exists);
+            }
+            if (failed) {
+                made_folders_.pop_back();
+                unnote_made_folder();
+            }
         }
         if (failed) {
             error =
                 "cannot make the output folder " + shown_name(folder_) + ": " + failed.message();
             return false;
         }
-        made_folders_.push_back(prefix.string());
-        note_made_folder(prefix.string());
     }
     return true;
 }
@@ -149,20 +156,26 @@ bool OutputPlace::keep(OutputFile& out, std::string& error)
 
 bool OutputPlace::put_in_place(std::string& error)
 {
+    // Room for the roll-back's results first: it allocates nothing once files move.
+    std::vector<char> stays_new(kept_.size(), 0);
     // No signal comes between the first rename and the last.
     const SignalHold hold;
     for (std::size_t i = 0; i < kept_.size(); ++i) {
         std::string reason;
         if (!kept_[i]->put_in_place(reason)) {
-            error = "cannot put " + shown_name(kept_[i]->path()) + " in place: " + reason;
-            bool all_back = true;
             for (std::size_t j = i; j-- > 0;) {
-                all_back = kept_[j]->take_back() && all_back;
+                stays_new[j] = kept_[j]->take_back() ? 0 : 1;
             }
-            if (!all_back) {
-                error +=
-                    " (and some files of the run are in place, as their previous ones "
-                    "could not be kept)";
+            error = "cannot put " + shown_name(kept_[i]->path()) + " in place: " + reason;
+            std::string kept_new;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (stays_new[j] != 0) {
+                    kept_new += (kept_new.empty() ? "" : ", ") + shown_name(kept_[j]->path());
+                }
+            }
+            if (!kept_new.empty()) {
+                error += " (and the run's new file stays at " + kept_new +
+                         ": what it replaced could not be put back)";
             }
             discard();
             return false;

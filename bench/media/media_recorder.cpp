@@ -39,6 +39,10 @@ std::optional<std::span<const std::byte>> module_resource(uintptr_t handle, uint
     return find_module_resource(handle, id, type);
 }
 
+// Whether the build found the font: without it, texts are left out with a warning; with
+// it, a font that cannot be read is an error.
+constexpr bool font_built_in = sizeof(TARNWICK_SEGMENT_FONT) > 1;
+
 std::string hex_id(uint32_t id)
 {
     char text[16];
@@ -82,9 +86,15 @@ public:
 
     bool recording() const { return animation_.has_value() || !options_.sound_track.empty(); }
 
-    const Image& render()
+    // The panel as it stands; null with `error` set when it cannot be drawn right (a
+    // font that cannot be read, a text FreeType failed on).
+    const Image* render(std::string& error)
     {
         if (!text_.ok() && !font_warned_) {
+            if (font_built_in) {
+                error = text_.error();
+                return nullptr;
+            }
             font_warned_ = true;
             report(messages_,
                    "no seven-segment font (Debian package fonts-dseg): texts are left out");
@@ -93,14 +103,19 @@ public:
         for (const uint32_t id : renderer_.take_missing()) {
             report(messages_, "the module has no readable bitmap " + hex_id(id));
         }
-        return picture;
+        if (text_.ok() && !text_.error().empty()) {
+            error = text_.error();
+            return nullptr;
+        }
+        return &picture;
     }
 
     bool snapshot(const std::string& file, std::string& error)
     {
         OutputFile out;
-        return place_.open_snapshot(file, out, error) && write_png(out, render(), error) &&
-               place_.keep(out, error);
+        const Image* picture = nullptr;
+        return place_.open_snapshot(file, out, error) && (picture = render(error)) != nullptr &&
+               write_png(out, *picture, error) && place_.keep(out, error);
     }
 
     // The time of sample k of the animation, in ms from the start.
@@ -127,7 +142,9 @@ public:
             return;
         }
         std::string error;
-        if (!animation_->show(render(), sample_ms(last) - sample_ms(next_sample_), error)) {
+        const Image* picture = render(error);
+        if (picture == nullptr ||
+            !animation_->show(*picture, sample_ms(last) - sample_ms(next_sample_), error)) {
             report_animation(error);
         }
         next_sample_ = last;
