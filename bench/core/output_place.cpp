@@ -157,26 +157,15 @@ bool OutputPlace::keep(OutputFile& out, std::string& error)
 bool OutputPlace::put_in_place(std::string& error)
 {
     // Room for the roll-back's results first: it allocates nothing once files move.
-    std::vector<char> stays_new(kept_.size(), 0);
+    std::vector<char> left(kept_.size(), 0);
     // No signal comes between the first rename and the last.
     const SignalHold hold;
     for (std::size_t i = 0; i < kept_.size(); ++i) {
         std::string reason;
         if (!kept_[i]->put_in_place(reason)) {
-            for (std::size_t j = i; j-- > 0;) {
-                stays_new[j] = kept_[j]->take_back() ? 0 : 1;
-            }
-            error = "cannot put " + shown_name(kept_[i]->path()) + " in place: " + reason;
-            std::string kept_new;
-            for (std::size_t j = 0; j < i; ++j) {
-                if (stays_new[j] != 0) {
-                    kept_new += (kept_new.empty() ? "" : ", ") + shown_name(kept_[j]->path());
-                }
-            }
-            if (!kept_new.empty()) {
-                error += " (and the run's new file stays at " + kept_new +
-                         ": what it replaced could not be put back)";
-            }
+            roll_back(i, left);
+            error = "cannot put " + shown_name(kept_[i]->path()) + " in place: " + reason +
+                    what_was_left(left);
             discard();
             return false;
         }
@@ -189,6 +178,42 @@ bool OutputPlace::put_in_place(std::string& error)
     made_folders_.clear();
     forget_made_folders();
     return true;
+}
+
+void OutputPlace::roll_back(std::size_t failed, std::vector<char>& left) noexcept
+{
+    for (std::size_t j = failed; j-- > 0;) {
+        left[j] = kept_[j]->take_back() ? 0 : stays_new;
+    }
+    for (std::size_t j = 0; j < kept_.size(); ++j) {
+        if (left[j] == 0 && !kept_[j]->discard()) {
+            left[j] = stays_hidden;
+        }
+    }
+}
+
+std::string OutputPlace::what_was_left(const std::vector<char>& left) const
+{
+    std::string new_files;
+    std::string hidden_files;
+    for (std::size_t j = 0; j < kept_.size(); ++j) {
+        std::string& list = left[j] == stays_new ? new_files : hidden_files;
+        if (left[j] != 0) {
+            list += (list.empty() ? "" : ", ") + shown_name(kept_[j]->path());
+        }
+        if (left[j] == stays_new && !kept_[j]->kept_aside().empty()) {
+            new_files += " (its previous file is at " + shown_name(kept_[j]->kept_aside()) + ")";
+        }
+    }
+    std::string said;
+    if (!new_files.empty()) {
+        said += " (and the run's new file stays at " + new_files +
+                ": what it replaced could not be put back)";
+    }
+    if (!hidden_files.empty()) {
+        said += " (and the hidden file beside " + hidden_files + " could not be removed)";
+    }
+    return said;
 }
 
 void OutputPlace::discard()

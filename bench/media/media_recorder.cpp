@@ -86,14 +86,13 @@ public:
 
     bool recording() const { return animation_.has_value() || !options_.sound_track.empty(); }
 
-    // The panel as it stands; null with `error` set when it cannot be drawn right (a
-    // font that cannot be read, a text FreeType failed on).
-    const Image* render(std::string& error)
+    // The panel as it stands. A picture that cannot be drawn right (a font that cannot
+    // be read, a text FreeType failed on) stops the run: throws Failure.
+    const Image& render()
     {
         if (!text_.ok() && !font_warned_) {
             if (font_built_in) {
-                error = text_.error();
-                return nullptr;
+                throw Failure("cannot draw the panel: " + text_.error());
             }
             font_warned_ = true;
             report(messages_,
@@ -104,18 +103,16 @@ public:
             report(messages_, "the module has no readable bitmap " + hex_id(id));
         }
         if (text_.ok() && !text_.error().empty()) {
-            error = text_.error();
-            return nullptr;
+            throw Failure("cannot draw the panel: " + text_.error());
         }
-        return &picture;
+        return picture;
     }
 
     bool snapshot(const std::string& file, std::string& error)
     {
         OutputFile out;
-        const Image* picture = nullptr;
-        return place_.open_snapshot(file, out, error) && (picture = render(error)) != nullptr &&
-               write_png(out, *picture, error) && place_.keep(out, error);
+        return place_.open_snapshot(file, out, error) && write_png(out, render(), error) &&
+               place_.keep(out, error);
     }
 
     // The time of sample k of the animation, in ms from the start.
@@ -142,9 +139,7 @@ public:
             return;
         }
         std::string error;
-        const Image* picture = render(error);
-        if (picture == nullptr ||
-            !animation_->show(*picture, sample_ms(last) - sample_ms(next_sample_), error)) {
+        if (!animation_->show(render(), sample_ms(last) - sample_ms(next_sample_), error)) {
             report_animation(error);
         }
         next_sample_ = last;

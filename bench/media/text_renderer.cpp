@@ -32,14 +32,32 @@ int64_t pixels(FT_Pos value_26_6)
     return (value_26_6 + 32) >> 6;
 }
 
-// FreeType's name for its error, with its number.
+// FreeType's messages, made from its own list as fterrors.h shows.
+struct FreetypeMessage {
+    int code;
+    const char* text;
+};
+// clang-format off
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}}
+constexpr FreetypeMessage freetype_messages[] =
+#include FT_ERRORS_H
+;
+// clang-format on
+
+// FreeType's message for its error, with its number.
 std::string freetype_error(FT_Error error)
 {
-    const char* text = FT_Error_String(error);
     char number[16];
     std::snprintf(number, sizeof number, "0x%02X", static_cast<unsigned>(error));
-    return std::string("FreeType error ") + number +
-           (text != nullptr ? std::string(" (") + text + ")" : "");
+    for (const FreetypeMessage& message : freetype_messages) {
+        if (message.text != nullptr && message.code == error) {
+            return std::string(message.text) + " (FreeType error " + number + ")";
+        }
+    }
+    return std::string("FreeType error ") + number;
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ long long OutputFile::read_at(uint64_t offset, void* bytes, std::size_t size,
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : path_(std::move(other.path_)),
       temporary_(std::move(other.temporary_)),
+      kept_aside_(std::move(other.kept_aside_)),
       descriptor_(std::exchange(other.descriptor_, -1)),
       block_(std::move(other.block_)),
       block_used_(std::exchange(other.block_used_, 0)),
@@ -150,6 +151,7 @@ bool OutputFile::take_back() noexcept
         return true;
     }
     bool back = !target_lost_;
+    const bool exchanged = target_kept_;
     if (target_kept_) {
         // The same exchange again: the old file to its name, the new one aside.
         system::Before before = system::Before::nothing;
@@ -159,13 +161,15 @@ bool OutputFile::take_back() noexcept
     }
     placed_ = target_kept_ = target_lost_ = false;
     if (!back) {
-        // What the target held stays under the temporary name, to be found there, or
-        // the new file stays at the target: nothing more is removed.
+        // The new file stays at the target, and what the target held stays under the
+        // temporary name, to be found there: nothing more is removed.
         system::forget(slot_);
         slot_ = -1;
+        if (exchanged) {
+            kept_aside_.swap(temporary_);
+        }
         temporary_.clear();
     }
-    discard();
     return back;
 }
 
@@ -211,24 +215,23 @@ bool OutputFile::open(const std::string& path, std::string& error)
     return open_beside(path, error);
 }
 
-void OutputFile::discard() noexcept
+bool OutputFile::discard() noexcept
 {
     if (placed_) {
-        // Put in place by a run that then failed: the target as it was.
+        // Put in place by a run that then failed: the target as it was, and the new
+        // file, back under the temporary name, removed below.
         take_back();
-        return;
     }
     completed_ = false;
     block_used_ = 0;
     if (descriptor_ >= 0) {
         system::close(std::exchange(descriptor_, -1));
     }
-    if (!temporary_.empty()) {
-        system::remove(temporary_);
-        temporary_.clear();
-    }
+    const bool removed = temporary_.empty() || system::remove(temporary_) == 0;
+    temporary_.clear();
     system::forget(slot_);
     slot_ = -1;
+    return removed;
 }
 
 }  // namespace tarnwick

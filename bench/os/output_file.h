@@ -51,18 +51,21 @@ public:
     // Puts the completed file in place of the target, whose file is kept aside until
     // `settle` or `take_back`. False with `error` set: the target is then as it was.
     bool put_in_place(std::string& error);
-    // Undoes `put_in_place`: the target as it was, and the file removed. False when the
-    // target keeps the new file (the system could not keep its file aside, or could not
-    // take the new one back). Allocates nothing, so that running out of memory cannot
-    // stop it halfway.
+    // Undoes `put_in_place`: the target as it was, the new file back at the temporary
+    // name until `discard`. False when the target keeps the new file (the system could
+    // not keep its file aside, or could not take the new one back). Allocates nothing,
+    // so that running out of memory cannot stop it halfway.
     bool take_back() noexcept;
+    // Where the target's previous file stays when `take_back` could not put it back.
+    const std::string& kept_aside() const { return kept_aside_; }
     // After `put_in_place`: the file the target held before is dropped.
     void settle() noexcept;
     // All of the above for a file on its own.
     bool commit(std::string& error);
     // Removes the temporary file, or takes back a file put in place and not settled:
-    // the target stays as it was.
-    void discard() noexcept;
+    // the target stays as it was. False when the temporary file could not be removed
+    // (it stays, hidden, beside the target).
+    bool discard() noexcept;
 
 private:
     // The temporary file beside `path`, a name checked fit for it: each system's own way.
@@ -73,6 +76,7 @@ private:
 
     std::string path_;
     std::string temporary_;  // after `put_in_place`, what the target held before, if kept
+    std::string kept_aside_;
     int descriptor_ = -1;
     std::unique_ptr<char[]> block_;  // bytes gathered, not yet written
     std::size_t block_used_ = 0;

@@ -5,9 +5,12 @@
  *       the Nth call (from 1) of KIND fails with ERRNO (a name: EIO, ENOSPC, EDQUOT,
  *       EINTR, EPERM, ...); several faults at once are separated by commas.
  *   TARNWICK_FAULT_COUNTS=FILE
- *       at exit, FILE gets one line per kind, "KIND COUNT", and one line
- *       "made ALLOCATIONS" for each hidden temporary or folder made, the allocations
- *       counted until then: the points where running out of memory is most telling.
+ *       at exit, FILE gets one line per kind, "KIND COUNT", and one line "EVENT
+ *       ALLOCATIONS" for each moment where running out of memory is most telling, with
+ *       the allocations counted until then: "made" (a hidden temporary or a folder
+ *       made), "renaming" (a rename called: the roll-back follows when it fails),
+ *       "spawn" (a program started: gnuplot, its script written just before); and
+ *       "failed PATH" when a write, sync or close failed on the file PATH.
  *
  * The kinds: write (write, pwrite), sync (fsync, fdatasync), close (close, fclose),
  * rename (rename, renameat, renameat2), mkdir, open (open, openat, creat, mkstemp,
@@ -22,6 +25,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdio.h>
@@ -49,7 +53,7 @@ static const char* const kind_names[k_count] = {"write", "sync",   "close",  "re
                                                 "open",  "fchmod", "unlink", "alloc",  "freetype"};
 
 #define max_faults 8
-#define max_made 64
+#define max_events 128
 static struct {
     int kind;
     long at;
@@ -57,8 +61,12 @@ static struct {
 } faults[max_faults];
 static int fault_count = -1; /* -1: not read yet */
 static long counts[k_count];
-static long made_at[max_made];
-static int made_count;
+static struct {
+    const char* name;
+    long allocations;
+} events[max_events];
+static int event_count;
+static char failed_file[1024]; /* the file of the call failed, if any */
 static int armed;  /* allocations are counted from main on */
 static int inside; /* the library's own work: nothing counted */
 
@@ -126,10 +134,12 @@ static int fails(int kind)
     return 0;
 }
 
-static void note_made(void)
+static void note(const char* event)
 {
-    if (made_count < max_made) {
-        made_at[made_count++] = counts[k_alloc];
+    if (!inside && event_count < max_events) {
+        events[event_count].name = event;
+        events[event_count].allocations = counts[k_alloc];
+        ++event_count;
     }
 }
 
@@ -162,8 +172,12 @@ __attribute__((destructor)) static void write_counts(void)
         used +=
             (size_t)snprintf(text + used, sizeof text - used, "%s %ld\n", kind_names[k], counts[k]);
     }
-    for (int i = 0; i < made_count && used < sizeof text - 32; ++i) {
-        used += (size_t)snprintf(text + used, sizeof text - used, "made %ld\n", made_at[i]);
+    for (int i = 0; i < event_count && used < sizeof text - 32; ++i) {
+        used += (size_t)snprintf(text + used, sizeof text - used, "%s %ld\n", events[i].name,
+                                 events[i].allocations);
+    }
+    if (failed_file[0] != '\0') {
+        used += (size_t)snprintf(text + used, sizeof text - used, "failed %s\n", failed_file);
     }
     const int file = (int)syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (file >= 0) {
@@ -173,11 +187,25 @@ __attribute__((destructor)) static void write_counts(void)
     --inside;
 }
 
-/* Input and output. */
+/* Input and output. The file of a descriptor whose call failed is kept, for the counts
+ * file's line "failed PATH": the message must name it. */
+
+
+static int fails_on(int kind, int descriptor)
+{
+    const int error = descriptor == STDERR_FILENO ? 0 : fails(kind);
+    if (error != 0 && error != EINTR) {
+        char link[64];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+        const ssize_t length = readlink(link, failed_file, sizeof failed_file - 1);
+        failed_file[length > 0 ? length : 0] = '\0';
+    }
+    return error;
+}
 
 ssize_t write(int descriptor, const void* bytes, size_t size)
 {
-    const int error = descriptor == STDERR_FILENO ? 0 : fails(k_write);
+    const int error = fails_on(k_write, descriptor);
     if (error != 0) {
         errno = error;
         return -1;
@@ -187,7 +215,7 @@ ssize_t write(int descriptor, const void* bytes, size_t size)
 
 ssize_t pwrite(int descriptor, const void* bytes, size_t size, off_t offset)
 {
-    const int error = fails(k_write);
+    const int error = fails_on(k_write, descriptor);
     if (error != 0) {
         errno = error;
         return -1;
@@ -212,17 +240,27 @@ ssize_t pwrite64(int descriptor, const void* bytes, size_t size, off_t offset)
 
 int fsync(int descriptor)
 {
-    FAIL_OR_CALL(k_sync, fsync, descriptor);
+    const int error = fails_on(k_sync, descriptor);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return REAL(fsync)(descriptor);
 }
 
 int fdatasync(int descriptor)
 {
-    FAIL_OR_CALL(k_sync, fdatasync, descriptor);
+    const int error = fails_on(k_sync, descriptor);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return REAL(fdatasync)(descriptor);
 }
 
 int close(int descriptor)
 {
-    const int error = descriptor == STDERR_FILENO ? 0 : fails(k_close);
+    const int error = fails_on(k_close, descriptor);
     const int closed = REAL(close)(descriptor);
     if (error != 0) {
         errno = error;
@@ -233,7 +271,7 @@ int close(int descriptor)
 
 int fclose(FILE* stream)
 {
-    const int error = stream == stderr ? 0 : fails(k_close);
+    const int error = fails_on(k_close, fileno(stream));
     const int closed = REAL(fclose)(stream);
     if (error != 0) {
         errno = error;
@@ -244,16 +282,19 @@ int fclose(FILE* stream)
 
 int rename(const char* from, const char* to)
 {
+    note("renaming");
     FAIL_OR_CALL(k_rename, rename, from, to);
 }
 
 int renameat(int from_folder, const char* from, int to_folder, const char* to)
 {
+    note("renaming");
     FAIL_OR_CALL(k_rename, renameat, from_folder, from, to_folder, to);
 }
 
 int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags)
 {
+    note("renaming");
     FAIL_OR_CALL(k_rename, renameat2, from_folder, from, to_folder, to, flags);
 }
 
@@ -266,7 +307,7 @@ int mkdir(const char* path, mode_t mode)
     }
     const int made = REAL(mkdir)(path, mode);
     if (made == 0) {
-        note_made();
+        note("made");
     }
     return made;
 }
@@ -331,7 +372,7 @@ int creat(const char* path, mode_t mode)
 static int made_temporary(int descriptor)
 {
     if (descriptor >= 0) {
-        note_made();
+        note("made");
     }
     return descriptor;
 }
@@ -369,6 +410,14 @@ FILE* fopen(const char* path, const char* mode)
 FILE* fopen64(const char* path, const char* mode)
 {
     return fopen(path, mode);
+}
+
+int posix_spawn(pid_t* child, const char* path, const posix_spawn_file_actions_t* actions,
+                const posix_spawnattr_t* attributes, char* const arguments[],
+                char* const environment[])
+{
+    note("spawn");
+    return REAL(posix_spawn)(child, path, actions, attributes, arguments, environment);
 }
 
 /* Memory: the C library's own entry points, so that no lookup allocates. */

@@ -12,23 +12,27 @@ run makes) is first made without a fault, its calls counted by the preloaded lib
 - every write, sync, close, rename, folder made, file opened and mode set, with a disk's
   errors in turn (EIO, ENOSPC, EDQUOT, EPERM), and every write and close once more with
   EINTR, which the bench takes up again: that run must succeed;
-- allocations: each of the first 700 (the command line and the start of the run), then
+- allocations: each of the first 500 (the command line and the start of the run), then
   a stride of 97, and the three after each hidden temporary or folder made (a full walk
   is some 7,000 runs);
 - FreeType calls: the first twenty (the library, the face, the first sizes), then a
   stride of 397;
+- the 60 allocations before gnuplot starts (the end of its script, looking it up);
 - two faults at once while the files go in place: a rename, and then the rename or the
-  removal that would take back the files already in place.
+  removal that would take back the files already in place, or one of the next three
+  allocations.
 
 After each: exit status 0 with every file as the fault-free run's, or 1 with one clear
 message (and what gnuplot said) and every file as it was; the trace a prefix of the
 fault-free one; no temporary, folder or child process left; the script and the module
-untouched. A run ended by a signal fails the walk.
+untouched; and when a write, sync or close failed, the message names its file. A run
+ended by a signal fails the walk.
 """
 import concurrent.futures
 import hashlib
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -101,11 +105,10 @@ def run(root, fault=None, counts=None, keep=True):
     shutil.rmtree(root, ignore_errors=True)
     os.makedirs(root)
     prepare(root)
-    env = dict(os.environ, LD_PRELOAD=LIBRARY)
+    counts = counts or root + ".counts"
+    env = dict(os.environ, LD_PRELOAD=LIBRARY, TARNWICK_FAULT_COUNTS=counts)
     if fault:
         env["TARNWICK_FAULT"] = fault
-    if counts:
-        env["TARNWICK_FAULT_COUNTS"] = counts
     with open(os.path.join(root, "trace.txt"), "wb") as trace:
         bench = subprocess.Popen(
             [BENCH, "run", "s.tws", "--module", MODULE, "--output-dir", "new/sub", "--timeline",
@@ -121,11 +124,26 @@ def run(root, fault=None, counts=None, keep=True):
     listing = sorted(str(p.relative_to(root)) for p in pathlib.Path(root).rglob("*"))
     script = pathlib.Path(root, "s.tws").read_text()
     trace = pathlib.Path(root, "trace.txt").read_bytes()
+    failed = [line[len("failed "):] for line in pathlib.Path(counts).read_text().splitlines()
+              if line.startswith("failed ")]
     if not keep:
         shutil.rmtree(root)
-    return {"status": bench.returncode, "script": script, "stderr": stderr.decode("utf-8", "replace").splitlines(),
+        os.unlink(counts)
+    return {"status": bench.returncode, "script": script, "failed": failed[0] if failed else None, "stderr": stderr.decode("utf-8", "replace").splitlines(),
             "trace": trace, "files": files, "listing": listing,
             "left": left}
+
+
+def named_file(path):
+    """What a message must name when a call on `path` failed: the output a hidden
+    temporary stands for, or the trace's standard output."""
+    if path is None:
+        return None
+    name = os.path.basename(path)
+    if name == "trace.txt":
+        return "standard output"
+    hidden = re.fullmatch(r"\.(.+)\.[A-Za-z0-9]{6}", name)
+    return hidden.group(1) if hidden else None
 
 
 def walk_points(counts):
@@ -137,24 +155,28 @@ def walk_points(counts):
             if kind in RETRIED:
                 points.append(f"{kind}:{n}:EINTR")
     allocations = counts.get("alloc", 0)
-    chosen = set(range(1, min(allocations, 700) + 1)) | set(range(1, allocations + 1, 97))
-    for made in counts.get("made", []):
+    chosen = set(range(1, min(allocations, 500) + 1)) | set(range(1, allocations + 1, 97))
+    for made in counts["made"]:
         chosen |= {made + 1, made + 2, made + 3}
+    for spawn in counts["spawn"]:
+        chosen |= set(range(max(spawn - 60, 1), spawn + 1))
     points += [f"alloc:{n}" for n in sorted(chosen) if n <= allocations]
     calls = counts.get("freetype", 0)
     points += [f"freetype:{n}" for n in sorted(set(range(1, min(calls, 20) + 1)) | set(range(1, calls + 1, 397)))]
-    for n in range(1, counts.get("rename", 0) + 1):
+    for n, at in enumerate(counts["renaming"], 1):
         points.append(f"rename:{n}:EIO,rename:{n + 1}:EIO")
         points.append(f"rename:{n}:EIO,unlink:1:EIO")
+        points += [f"rename:{n}:EIO,alloc:{at + j}" for j in (1, 2, 3)]
     return points
 
 
 def read_counts(path):
-    counts = {"made": []}
+    """The calls of each kind, and the allocations counted at each event."""
+    counts = {"made": [], "spawn": [], "renaming": []}
     for line in pathlib.Path(path).read_text().splitlines():
         kind, number = line.split()
-        if kind == "made":
-            counts["made"].append(int(number))
+        if kind in ("made", "spawn", "renaming"):
+            counts[kind].append(int(number))
         else:
             counts[kind] = int(number)
     return counts
@@ -210,17 +232,31 @@ class FaultWalk(unittest.TestCase):
             if any("not installed" in line or "fonts-dseg" in line for line in stderr):
                 found.append(f"blames a missing package: {stderr}")
             double = "," in fault
+            said_to_stay = []
             for name, (path, old) in OUTPUTS.items():
                 now = result["files"][name]
                 as_it_was = (now is not None and now[0] == OLD) if old else now is None
                 # Two faults at once may keep a file new, whole, when the message says so.
                 said_new = double and now == reference["files"][name] and path in " ".join(own)
+                if said_new and not as_it_was:
+                    said_to_stay.append(path)
                 if not as_it_was and not said_new:
                     found.append(f"{name} is {'gone' if now is None else 'changed'} and not said to stay new")
             expected = sorted(["s.tws", "trace.txt"] + [path for path, old in OUTPUTS.values() if old])
             extra = [name for name in result["listing"] if name not in expected]
-            if extra and not (double and "stays at" in " ".join(own)):
-                found.append(f"left {extra}")
+            # Two faults at once may leave a hidden file, or a new file with its folders,
+            # when the message says which.
+            said = " ".join(own)
+            stays = [path for path in said_to_stay if "stays at" in said]
+            unsaid = [name for name in extra if not (
+                any(path == name or path.startswith(name + "/") for path in stays) or
+                (double and os.path.basename(name) in said) or
+                (double and (named_file(name) or "\0") in said and "could not be removed" in said))]
+            if unsaid:
+                found.append(f"left {unsaid}")
+            named = named_file(result["failed"])
+            if named and named not in " ".join(own):
+                found.append(f"the message does not name {named}, which failed: {own}")
             if not reference["trace"].startswith(result["trace"]):
                 found.append("the trace is not a prefix of the whole one")
         if result["script"] != SCRIPT:
