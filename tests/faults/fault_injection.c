@@ -67,8 +67,8 @@ static struct {
 } events[max_events];
 static int event_count;
 static char failed_file[1024]; /* the file of the call failed, if any */
-static int armed;  /* allocations are counted from main on */
-static int inside; /* the library's own work: nothing counted */
+static int armed;              /* allocations are counted from main on */
+static int inside;             /* the library's own work: nothing counted */
 
 static int errno_named(const char* name)
 {
@@ -189,7 +189,6 @@ __attribute__((destructor)) static void write_counts(void)
 
 /* Input and output. The file of a descriptor whose call failed is kept, for the counts
  * file's line "failed PATH": the message must name it. */
-
 
 static int fails_on(int kind, int descriptor)
 {
