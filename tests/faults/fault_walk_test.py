@@ -124,11 +124,13 @@ def run(root, fault=None, counts=None, keep=True):
     listing = sorted(str(p.relative_to(root)) for p in pathlib.Path(root).rglob("*"))
     script = pathlib.Path(root, "s.tws").read_text()
     trace = pathlib.Path(root, "trace.txt").read_bytes()
-    failed = [line[len("failed "):] for line in pathlib.Path(counts).read_text().splitlines()
-              if line.startswith("failed ")]
+    # A run ended by a signal writes no counts.
+    said = pathlib.Path(counts).read_text().splitlines() if os.path.exists(counts) else []
+    failed = [line[len("failed "):] for line in said if line.startswith("failed ")]
     if not keep:
         shutil.rmtree(root)
-        os.unlink(counts)
+        if os.path.exists(counts):
+            os.unlink(counts)
     return {"status": bench.returncode, "script": script, "failed": failed[0] if failed else None, "stderr": stderr.decode("utf-8", "replace").splitlines(),
             "trace": trace, "files": files, "listing": listing,
             "left": left}
