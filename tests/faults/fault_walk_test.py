@@ -17,7 +17,8 @@ run makes) is first made without a fault, its calls counted by the preloaded lib
   is some 7,000 runs);
 - FreeType calls: the first twenty (the library, the face, the first sizes), then a
   stride of 397;
-- the 60 allocations before gnuplot starts (the end of its script, looking it up);
+- the 200 allocations before gnuplot starts (the end of its script, its picture's file,
+  looking it up);
 - two faults at once while the files go in place: a rename, and then the rename or the
   removal that would take back the files already in place, or one of the next three
   allocations.
@@ -161,7 +162,7 @@ def walk_points(counts):
     for made in counts["made"]:
         chosen |= {made + 1, made + 2, made + 3}
     for spawn in counts["spawn"]:
-        chosen |= set(range(max(spawn - 60, 1), spawn + 1))
+        chosen |= set(range(max(spawn - 200, 1), spawn + 1))
     points += [f"alloc:{n}" for n in sorted(chosen) if n <= allocations]
     calls = counts.get("freetype", 0)
     points += [f"freetype:{n}" for n in sorted(set(range(1, min(calls, 20) + 1)) | set(range(1, calls + 1, 397)))]
