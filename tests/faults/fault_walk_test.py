@@ -191,6 +191,8 @@ class FaultWalk(unittest.TestCase):
     def test_every_single_fault_leaves_each_output_whole_or_as_it_was(self):
         before = {path: digest(path) for path in (MODULE,)}
         with tempfile.TemporaryDirectory() as base:
+            # Every run's folder has a name of one length: a path's length changes where a
+            # string starts to allocate, and so the allocations' numbers.
             reference = run(os.path.join(base, "reference"), counts=os.path.join(base, "counts"))
             self.assertEqual(reference["status"], 0, reference["stderr"])
             self.assertEqual(reference["left"], [])
@@ -200,7 +202,7 @@ class FaultWalk(unittest.TestCase):
             started = time.monotonic()
             workers = max(1, min(4, os.cpu_count() or 1))
             with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-                results = pool.map(lambda item: (item[1], run(os.path.join(base, f"run{item[0]}"), fault=item[1],
+                results = pool.map(lambda item: (item[1], run(os.path.join(base, f"run{item[0]:06d}"), fault=item[1],
                                                               keep=False)), enumerate(points))
                 failures = []
                 for fault, result in results:
