@@ -80,19 +80,28 @@ export class LaunchChart {
     this.context = canvas.getContext("2d");
     this.spanMs = spanMs;
     this.rows = [];
+    this.drawn = false;  // whether the canvas shows the rows as they are
   }
 
-  clear() { this.rows = []; }
+  clear() {
+    this.rows = [];
+    this.drawn = false;
+  }
 
   add(row) {
     this.rows.push(row);
+    this.drawn = false;
     const first = row.time - this.spanMs;
     let drop = 0;
     while (drop < this.rows.length && this.rows[drop].time < first) drop++;
     if (drop > 0) this.rows.splice(0, drop);
   }
 
+  // Drawn again only when a row came or went since: a drawing of the same rows is the
+  // same picture, and each costs the browser a canvas upload and a commit.
   draw() {
+    if (this.drawn) return;
+    this.drawn = true;
     const { context, canvas } = this;
     const width = canvas.width;
     const height = canvas.height;
@@ -104,7 +113,8 @@ export class LaunchChart {
     const end = this.rows[this.rows.length - 1].time;
     const start = end - this.spanMs;
     const xOf = (time) => ((time - start) / this.spanMs) * width;
-    const maxHeight = Math.max(600, ...this.rows.map((r) => r.height || 0));
+    let maxHeight = 600;
+    for (const row of this.rows) maxHeight = Math.max(maxHeight, row.height || 0);
     const maxSpeed = 160;
     context.strokeStyle = "#333";
     context.fillStyle = "#888";
@@ -123,11 +133,12 @@ export class LaunchChart {
       context.strokeStyle = colour;
       context.lineWidth = 2;
       context.beginPath();
-      this.rows.forEach((row, i) => {
+      for (let i = 0; i < this.rows.length; i++) {
+        const row = this.rows[i];
         const v = Number.isFinite(row[value]) ? row[value] : 0;
         const y = plot - (Math.max(0, v) / scale) * plot + 8;
         if (i === 0) context.moveTo(xOf(row.time), y); else context.lineTo(xOf(row.time), y);
-      });
+      }
       context.stroke();
       context.lineWidth = 1;
     };

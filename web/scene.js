@@ -1,6 +1,8 @@
 // The launch seen from the side: the ground, the winch at the far end of the run, the
 // cable from the winch to the glider, and the glider at its distance, height and pitch,
-// drawn each frame from the host's figures and scaled so that the whole run fits.
+// from the host's figures and scaled so that the whole run fits: drawn again only when
+// something it shows moved by a pixel (or a degree), since each drawing costs the
+// browser a canvas upload and a commit.
 
 const SKY = "#1b2a3a";
 const GROUND = "#3d5a2a";
@@ -11,6 +13,7 @@ export class Scene {
     this.canvas = canvas;
     this.context = canvas.getContext("2d");
     this.topHeight = 600;
+    this.shown = null;
   }
 
   // `figures`: x, height (m), pitch (degrees, nose up), cable (m, 0 once gone), winchX.
@@ -26,29 +29,41 @@ export class Scene {
     const left = 24;
     const span = Math.max(run, x) + 60;
     const metre = Math.min((width - left - 24) / span, (ground - 10) / this.topHeight);
-    const sx = (m) => left + m * metre;
-    const sy = (m) => ground - m * metre;
+    const sx = (m) => Math.round(left + m * metre);
+    const sy = (m) => Math.round(ground - m * metre);
+    const winch = sx(run);
+    const gx = sx(x);
+    const gy = sy(h);
+    const pitch = Number.isFinite(figures.pitch) ? Math.round(figures.pitch) : 0;
+    const cable = figures.cable > 0;
+    const label = Math.round(h);
+    const shown = this.shown;
+    if (shown && shown.width === width && shown.height === height && shown.winch === winch &&
+        shown.gx === gx && shown.gy === gy && shown.pitch === pitch && shown.cable === cable &&
+        shown.label === label) {
+      return false;
+    }
+    this.shown = { width, height, winch, gx, gy, pitch, cable, label };
     context.fillStyle = SKY;
     context.fillRect(0, 0, width, height);
     context.fillStyle = GROUND;
     context.fillRect(0, ground, width, height - ground);
     // The winch: a box on the ground at the end of the run.
     context.fillStyle = "#c84";
-    context.fillRect(sx(run) - 8, ground - 12, 16, 12);
-    const gx = sx(x);
-    const gy = sy(h);
-    if (figures.cable > 0) {
+    context.fillRect(winch - 8, ground - 12, 16, 12);
+    if (cable) {
       context.strokeStyle = CABLE;
       context.lineWidth = 1;
       context.beginPath();
       context.moveTo(gx, gy);
-      context.lineTo(sx(run), ground - 10);
+      context.lineTo(winch, ground - 10);
       context.stroke();
     }
-    this.glider(gx, gy, Number.isFinite(figures.pitch) ? figures.pitch : 0);
+    this.glider(gx, gy, pitch);
     context.fillStyle = "#bbb";
     context.font = "12px sans-serif";
-    context.fillText(`${Math.round(h)} m`, Math.min(gx + 18, width - 50), Math.max(gy - 8, 12));
+    context.fillText(`${label} m`, Math.min(gx + 18, width - 50), Math.max(gy - 8, 12));
+    return true;
   }
 
   glider(x, y, pitchDeg) {
