@@ -20,6 +20,10 @@ import { FailureChoice } from "./failures.js";
 const MAX_FRAME_MS = 250;
 const CHART_MS = 250;
 const STATUS_MS = 250;
+// The display's figures and the side view move a little every frame: shown at most this
+// often, which the eye cannot tell from every frame, and on the same frames, so that the
+// frames between change nothing on the screen and cost the browser no paint or commit.
+const MOVING_MS = 40;
 const SPEED = Math.min(8, Math.max(1, Math.round(Number(new URLSearchParams(location.search).get("speed")) || 1)));
 
 const state = (window.tarnwickPage = {
@@ -162,6 +166,8 @@ class Page {
     this.carry = 0;
     this.chartDue = 0;
     this.statusDue = 0;
+    this.movingDue = 0;
+    this.textsPending = false;
     this.figures = {};
     this.failures = new FailureChoice($("failure"), $("failure-advice"), c.failures);
     $("display-lines").replaceChildren(...c.displayLines.map((line) => {
@@ -232,7 +238,9 @@ class Page {
   }
 
   applyUnits() {
-    this.command(`var ${this.constants.tokens.units} ${$("units").value}`);
+    const units = $("units").value;
+    this.metres = units === String(this.constants.units.metres);
+    this.command(`var ${this.constants.tokens.units} ${units}`);
   }
 
   // One animation frame: the module's frame for the real time since the last (times the
@@ -253,8 +261,10 @@ class Page {
       if (ms > 0 && this.command(`frame 1 ${ms}`)) state.frames++;
     }
     this.last = this.paused ? null : now;
-    this.update(false);
-    this.scene.draw(this.figures);
+    const moving = now >= this.movingDue;
+    if (moving) this.movingDue = now + MOVING_MS;
+    this.update(false, moving);
+    if (moving) this.scene.draw(this.figures);
     if (now >= this.chartDue) {
       this.chart.draw();
       this.chartDue = now + CHART_MS;
@@ -291,8 +301,9 @@ class Page {
   }
 
   // The live panel as the module left it: drawn again where it changed, and its
-  // figures, key events and sounds taken in.
-  update(force) {
+  // figures, key events and sounds taken in. A change of texts alone waits for a frame
+  // that `shows` them (the view, asked later, has the texts as they are then).
+  update(force, shows = true) {
     const c = this.constants;
     const changes = this.api.draw(c.panels.live);
     const at = this.api.figures();
@@ -306,7 +317,10 @@ class Page {
       for (const event of events) state.events.push(event);
       for (const sound of taken.sounds) state.sounds.push(sound);
     }
-    if (changes || force) {
+    if (changes === this.constants.change.texts && !force && !shows) {
+      this.textsPending = true;
+    } else if (changes || force || (shows && this.textsPending)) {
+      this.textsPending = false;
       // A change of texts alone keeps the gauges' places, areas and picture.
       const textsOnly = !force && !(changes & c.change.picture) && this.layout;
       const view = JSON.parse(this.api.view(c.panels.live, textsOnly ? 1 : 0));
@@ -349,8 +363,7 @@ class Page {
       this.debrief.responded(f.time, f.height);
       this.failures.answered();
     }
-    const metres = $("units").value === String(this.constants.units.metres);
-    const set = Number(state.lcd) * (metres ? 1 : 0.3048);
+    const set = Number(state.lcd) * (this.metres ? 1 : 0.3048);
     this.debrief.frame(f, events, set);
     // The chart keeps a row every 100 ms, and every change of the lamp.
     const rows = this.chart.rows;
