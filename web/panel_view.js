@@ -132,7 +132,10 @@ export class PanelView {
   }
 
   // One button per mouse area, placed in percent of the panel so that it scales with it.
+  // The same list as last time (a change of texts alone) is not looked at again.
   placeButtons(areas, gauges) {
+    if (areas === this.areasSeen) return;
+    this.areasSeen = areas;
     const key = JSON.stringify(areas);
     if (key === this.areasKey) return;
     this.areasKey = key;
