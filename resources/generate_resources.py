@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Draws the module's bitmaps and synthesises its sounds.
 
 Output is a pure function of this file: rendering uses only float arithmetic and a

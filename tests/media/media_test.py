@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The bench's pictures and sound track, checked against its own trace.
 
 Flies a scripted launch with a snapshot after chosen frames, then checks that every

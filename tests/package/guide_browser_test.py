@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The pilot's guide opened in a web browser: every picture decodes.
 
     guide_browser_test.py PACKAGE_TOOL BENCH GAU

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The release package as a pilot gets it, and the tool that makes it.
 
     package_test.py PACKAGE_TOOL BENCH GAU VERSION

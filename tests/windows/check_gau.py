@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Static checks of the shipped 32-bit module, read with pefile.
 
     check_gau.py tarnwick.gau RESOURCES_DIR VERSION

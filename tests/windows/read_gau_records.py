@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Reads the shipped 32-bit module as the host does and checks every record it reaches.
 
     read_gau_records.py tarnwick.gau [-v]

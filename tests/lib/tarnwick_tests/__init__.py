@@ -2,4 +2,4 @@
 resource script), the gauges' geometry, the script language's commands and the table of
 script errors, and running a script as the trace tests run it. The tests find this
 package through PYTHONPATH, which ctest sets (cmake/testing.cmake); by hand:
-PYTHONPATH=tests/lib python3 tests/.../NAME_test.py ..."""
+PYTHONPATH=tests/lib /usr/bin/python3 tests/.../NAME_test.py ..."""
