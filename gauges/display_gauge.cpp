@@ -56,10 +56,11 @@ double FSAPI telemetry_text_callback(ELEMENT_STRING* element)
 
 // The lines stand one below the other, black on white, inside the background's frame
 // (two pixels wide), nine characters at most.
-static_assert(inside({DISPLAY_FIRST_LINE.x, DISPLAY_FIRST_LINE.y, DISPLAY_FIRST_LINE.width,
-                      DISPLAY_FIRST_LINE.height + DISPLAY_LINE_PITCH*(DISPLAY_LINES - 1)},
-                     {DISPLAY_SIZE.x - 2, DISPLAY_SIZE.y - 2}),
+constexpr PIXBOX ALL_LINES = {DISPLAY_FIRST_LINE.x, DISPLAY_FIRST_LINE.y, DISPLAY_FIRST_LINE.width,
+                              DISPLAY_FIRST_LINE.height + (DISPLAY_LINES - 1) * DISPLAY_LINE_PITCH};
+static_assert(inside(ALL_LINES, {DISPLAY_SIZE.x - 2, DISPLAY_SIZE.y - 2}),
               "every display line inside the display's background");
+
 constexpr ELEMENT_STRING telemetry_line(int n, STRING_UPDATE_CALLBACK callback)
 {
     return string_element(
