@@ -5,8 +5,8 @@ and the same messages.
 
     web_traces_test.py NATIVE_BENCH TOOLS_WEB WEB_BUILD SCRIPT_DIR...
 
-The rows of a SCRIPT_DIR's script_errors.py run too, each written out as a script of
-its own. Each script runs in its folder with its file name and its "# bench:" arguments,
+The rows of the script errors' table (tarnwick_tests/script_errors.py) run too, each
+written out as a script of its own. Each script runs in its folder with its file name and its "# bench:" arguments,
 as the trace tests run it. Where a message is the system's own words, the runner compares what
 the bench says up to them (MESSAGE_LEFT_OUT says which and why).
 """
