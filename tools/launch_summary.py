@@ -3,18 +3,21 @@
 
     launch_summary.py TIMELINE.csv [TRACE.txt]
         prints the release height above the start's ground, the seconds from the start
-        burst to the release burst, when the lever dropped, and the key events sent
+        burst to the release burst, when throttle and mixture were down to 0 (the end
+        pair), when the lever dropped, and the key events sent
     launch_summary.py TIMELINE.csv --check HEIGHT_LO HEIGHT_HI SECONDS_LO SECONDS_HI
         also checks that the release came within those bounds and that the lamp told the
-        launch as a pilot sees it (green, yellow blinking, steady yellow, red, off) and the
-        lever went up and dropped; exit status 1 with the reasons when not
+        launch as a pilot sees it (green, yellow blinking while the airspeed is short of the
+        wind's speed, steady yellow, red, off) and the lever went up and dropped; exit
+        status 1 with the reasons when not
 """
 import csv
 import sys
 
 # The trace prints key events by number: these are KEY_THROTTLE_FULL, the end of the
-# start burst, and KEY_ENGINE_AUTO_SHUTDOWN, the start of the release burst.
-KEY_THROTTLE_FULL, KEY_ENGINE_AUTO_SHUTDOWN = 65596, 66531
+# start burst, KEY_ENGINE_AUTO_SHUTDOWN, the start of the release burst, and
+# KEY_MIXTURE_LEAN, the first of the end pair once both levers read 0.
+KEY_THROTTLE_FULL, KEY_ENGINE_AUTO_SHUTDOWN, KEY_MIXTURE_LEAN = 65596, 66531, 65778
 
 
 def read_rows(path):
@@ -22,7 +25,7 @@ def read_rows(path):
         rows = list(csv.DictReader(f))
     for row in rows:
         row["ids"] = [int(e.split(":")[0]) for e in row["events"].split()]
-        for key in ("time_s", "height_m", "speed_kmh", "ref_speed_kmh"):
+        for key in ("time_s", "height_m", "speed_kmh", "wind_kmh"):
             row[key] = float(row[key])
         for key in ("lamp", "lever", "seconds"):
             row[key] = int(float(row[key])) if row[key] != "" else None
@@ -67,9 +70,11 @@ def check(rows, start, release, drop, bounds):
     if not lamp_before or lamp_before[-1] != 3:
         problems.append("the lamp was not green at the start")
     pull = runs(r["lamp"] for r in rows[start + 1:release])
-    # The pull: yellow and off alternating while slow, then steady yellow up to the release.
-    if len(pull) < 3 or any(v not in (0, 1) for v, _ in pull) or pull[-1][0] != 1:
-        problems.append(f"the pull's lamp was not blinking then steady yellow: {pull[:12]}")
+    # The pull: yellow and off alternating while the airspeed is not yet 1 km/h above the
+    # wind's speed (in calm air no more than the blink's first yellow half), then steady
+    # yellow up to the release.
+    if not pull or any(v not in (0, 1) for v, _ in pull) or pull[0][0] != 1 or pull[-1][0] != 1:
+        problems.append(f"the pull's lamp was not yellow, blinking, then steady: {pull[:12]}")
     elif pull[-1][1] * 2 < (release - start):
         problems.append("the lamp was steady yellow for less than half the pull")
     if drop is not None:
@@ -111,6 +116,9 @@ def main(argv):
     t0 = rows[start]["time_s"]
     print(f"release height reached: {rows[release]['height_m']:.1f} m above the start's ground")
     print(f"seconds to release:     {rows[release]['time_s'] - t0:.1f} s after the start burst")
+    levers = next((i for i in range(release, len(rows)) if KEY_MIXTURE_LEAN in rows[i]["ids"]), None)
+    if levers is not None:
+        print(f"levers at 0:            {rows[levers]['time_s'] - t0:.1f} s after the start burst")
     if drop is not None:
         print(f"lever dropped:          {rows[drop]['time_s'] - t0:.1f} s after the start burst")
     if len(argv) > 2:

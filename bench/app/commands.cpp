@@ -354,9 +354,11 @@ Model Model::parse(const Words& words)
     if (words.size() == 3) {
         const auto value = parse_value(words[2]);
         // Beyond these the launch is no longer a winch launch worth flying.
-        if (!value || !(*value >= -20.0 && *value <= 60.0)) {
-            throw ScriptError("bad headwind " + quoted(words[2]) +
-                              ", expected km/h from -20 to 60");
+        const SettingRange& range = setting::headwind;
+        if (!value || !(*value >= range.min && *value <= range.max)) {
+            throw ScriptError("bad headwind " + quoted(words[2]) + ", expected km/h from " +
+                              std::to_string(static_cast<int>(range.min)) + " to " +
+                              std::to_string(static_cast<int>(range.max)));
         }
         headwind = *value;
     }

@@ -2,9 +2,9 @@
 
 namespace tarnwick::bench {
 
-void ModelLink::start(const WinchSite& site)
+void ModelLink::start(const WinchSite& site, const LaunchFailure& failure)
 {
-    model_.emplace(site);
+    model_.emplace(site, failure);
     pinned_.clear();
     copy_variables();
 }

@@ -16,8 +16,9 @@ class ModelLink : public HostObserver {
 public:
     explicit ModelLink(Host& host) : host_(host) {}
 
-    // `model winch`: a new glider at rest on the start, its variables in the host now.
-    void start(const WinchSite& site);
+    // `model winch`: a new glider at rest on the start, its variables in the host now;
+    // the page may plan a failure of the launch.
+    void start(const WinchSite& site, const LaunchFailure& failure = {});
     // `model off`: the variables keep their values and are the script's again.
     void stop() { model_.reset(); }
     // A `var` command: the script's value holds for this token until the next `model`.
@@ -25,6 +26,9 @@ public:
     // The model answers the token again.
     void unpin(uint32_t token);
     bool running() const { return model_.has_value(); }
+    // The model while it runs (a visitor's stick, the page's side view), else null.
+    FlightModel* flight() { return model_ ? &*model_ : nullptr; }
+    const FlightModel* flight() const { return model_ ? &*model_ : nullptr; }
     // Before each frame: fly the frame's milliseconds and copy the variables in.
     void before_frame(int64_t ms);
 

@@ -143,12 +143,12 @@ void TimelineLink::frame_begins()
 {
     timeline_.begin_frame(host_.wall_clock().now_ms(), host_.var(token::altitude),
                           host_.var(token::ground_altitude), host_.var(token::airspeed),
-                          host_.var(token::ref_speed));
+                          host_.var(token::wind_speed));
 }
 
 std::string timeline_csv_header()
 {
-    return "time_s,height_m,speed_kmh,ref_speed_kmh,lamp,lever,seconds,events\n";
+    return "time_s,height_m,speed_kmh,wind_kmh,lamp,lever,seconds,events\n";
 }
 
 void append_csv_row(std::string& out, const TimelineRow& row)
@@ -460,12 +460,12 @@ void TimelinePlot::plot_flight(std::ostringstream& gp) const
     }
     if (any_speed_) {
         flight.push_back(
-            "$timeline using 1:3 axes x1y2 with lines lw 1.5 lc rgb '#d1495b' title 'speed "
+            "$timeline using 1:3 axes x1y2 with lines lw 1.5 lc rgb '#d1495b' title 'airspeed "
             "(km/h)'");
     }
     if (any_ref_speed_) {
         flight.push_back(
-            "$timeline using 1:4 axes x1y2 with lines dt 2 lc rgb '#333333' title 'reference speed "
+            "$timeline using 1:4 axes x1y2 with lines dt 2 lc rgb '#333333' title 'wind speed "
             "(km/h)'");
     }
     plot(gp, flight, empty_label("no finite heights or speeds"));
@@ -538,17 +538,20 @@ void TimelinePlot::plot_events(std::ostringstream& gp) const
     if (any_events_) {
         // A burst's name that would run into the one before (a label's width, about 6 %
         // of the time axis, apart: the release and the end pair a frame after it) stands
-        // a line higher, as long as the plot has room.
+        // a line higher, as long as the plot has room. A burst sent again and again (the
+        // release's, until the levers are down) is named once.
         const double axis_s =
             static_cast<double>(std::max<int64_t>(last_ms_ - first_ms_, 1000)) / 1000.0;
         gp << "name_gap = " << format_double(axis_s * 0.06) << "\n"
            << "name_line = " << format_double(static_cast<double>(max_events_ * 2 + 2) * 0.11)
-           << "\nname_top = " << (max_events_ * 2 + 1) << "\nname_x = -1e300\nname_y = 0\n";
+           << "\nname_top = " << (max_events_ * 2 + 1)
+           << "\nname_x = -1e300\nname_y = 0\nname_last = ''\n";
         events.push_back("$timeline using 1:8 with impulses lw 2 lc rgb '#6a4c93' notitle");
         events.push_back(
-            "$timeline using 1:(strcol(9) eq '' ? NaN : (name_y = ($1 - name_x < name_gap && "
-            "name_y + name_line > $8 && name_y + name_line <= name_top) ? name_y + name_line : "
-            "$8, name_x = $1, name_y)):9 with labels left offset 0.3,0.4 font ',8' notitle");
+            "$timeline using 1:(strcol(9) eq '' || strcol(9) eq name_last ? NaN : (name_y = ($1 "
+            "- name_x < name_gap && name_y + name_line > $8 && name_y + name_line <= name_top) ? "
+            "name_y + name_line : $8, name_x = $1, name_last = strcol(9), name_y)):9 with labels "
+            "left offset 0.3,0.4 font ',8' notitle");
     }
     plot(gp, events, empty_label("no key events"));
 }

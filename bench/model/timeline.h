@@ -34,7 +34,7 @@ struct TimelineRow {
     int64_t time_ms = 0;            // wall clock since the first frame
     double height_m = 0.0;          // token::altitude less token::ground_altitude / 256
     double speed_kmh = 0.0;         // token::airspeed in km/h
-    double ref_speed_kmh = 0.0;     // token::ref_speed in km/h
+    double ref_speed_kmh = 0.0;     // token::wind_speed in km/h: the speed margin's reference
     std::optional<double> lamp;     // the lamp icon's value: icon_value::lamp_...
     std::optional<double> lever;    // the switch icon's value: icon_value::lever_...
     std::optional<double> seconds;  // the display's line 4

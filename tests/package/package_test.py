@@ -100,8 +100,8 @@ class Package(unittest.TestCase):
     def test_pictures_show_their_phases(self):
         # The last frame before each snapshot, as the trace tells it: the lamp's and the
         # lever's pictures, the warning tone and the release sound, display lines 1 and 2.
-        expected = {  # lamp, lever, warning tone, release sound, cable on (lines 1 and 2)
-            "ready.png": ("3", "0", False, False, True),
+        expected = {  # lamp, lever, warning tone, release sound, throttle or mixture open (lines 1, 2)
+            "ready.png": ("3", "0", False, False, False),
             "pull-warning.png": ("1", "1", True, False, True),
             "pull.png": ("1", "1", False, False, True),
             "release.png": ("2", "1", False, True, True),
@@ -118,12 +118,12 @@ class Package(unittest.TestCase):
             frame = lines[frame_ends[-2] + 1:at]
             last = {kind: value for kind, value in
                     (re.fullmatch(r"icon (\w+) (\S+)", l).groups() for l in frame if l.startswith("icon "))}
-            cable = [re.fullmatch(r'text display [12] "\s*(\S+)" .*', l).group(1)
+            levers = [re.fullmatch(r'text display [12] "\s*(\S+)" .*', l).group(1)
                      for l in frame if l.startswith(("text display 1 ", "text display 2 "))]
             seen[match.group(1)] = (last["lamp"], last["switch"],
                                     any(l.startswith("sound play 0x1600") for l in frame),
                                     any(l.startswith("sound play 0x1500") for l in frame),
-                                    cable != ["0", "0"])
+                                    levers != ["0", "0"])
         self.assertEqual(seen, expected)
 
 

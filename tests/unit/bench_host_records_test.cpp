@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "bench/core/host.h"
+#include "tests/unit/bench_host.h"
 
 namespace tarnwick::bench {
 namespace {
@@ -59,15 +60,7 @@ struct Gauge {
     }
 };
 
-struct Bench {
-    std::ostringstream out;
-    Trace trace{out};
-    WallClock clock;
-    SoundLibrary sounds{trace, [](uintptr_t, uint32_t) {
-                            return std::optional<std::span<const std::byte>>();
-                        }};
-    Host host{trace, clock, sounds, false};
-};
+using Bench = BenchHost;
 
 TEST(BenchHostRecords, WritesTheHostsFieldsAndLeavesTheModulesAlone)
 {

@@ -79,7 +79,7 @@ std::vector<TimelineRow> start_of_launch(bool with_display)
 TEST(Timeline, CsvHasOneRowPerFrameWithClickEventsOnTheNextFrame)
 {
     EXPECT_EQ(csv_of(start_of_launch(true)),
-              "time_s,height_m,speed_kmh,ref_speed_kmh,lamp,lever,seconds,events\n"
+              "time_s,height_m,speed_kmh,wind_kmh,lamp,lever,seconds,events\n"
               "0.000,0,0,92.600000000000009,3,0,0,\n"
               "0.050,0,18.52,92.600000000000009,0,1,0,65694:0 65596:0 65907:0\n"
               "1.125,32.5,100.00800000000001,92.600000000000009,1,1,1,65694:-360\n");
@@ -96,7 +96,7 @@ TEST(Timeline, ValuesThePanelDidNotShowStayEmpty)
     timeline.end_frame();
     timeline.icon("lamp", icon_value::lamp_green);  // outside a frame: no row to put it on
     EXPECT_EQ(csv_of(recorded.rows),
-              "time_s,height_m,speed_kmh,ref_speed_kmh,lamp,lever,seconds,events\n"
+              "time_s,height_m,speed_kmh,wind_kmh,lamp,lever,seconds,events\n"
               "0.000,0,0,0,,,,65778:0\n");
 }
 
@@ -113,7 +113,7 @@ TEST(Timeline, NumbersAreWrittenInFullWhateverTheirSize)
     timeline.end_frame();
     EXPECT_EQ(
         csv_of(recorded.rows),
-        "time_s,height_m,speed_kmh,ref_speed_kmh,lamp,lever,seconds,events\n"
+        "time_s,height_m,speed_kmh,wind_kmh,lamp,lever,seconds,events\n"
         "0.000,1.0000000000000001e+300,-1.8519999999999999e+200,0.61733333333333329,2.5,nan,,\n"
         "-0.040,-inf,inf,0,,,,\n");
     // In the plot's data what is not a finite number is a gap; the rest is the same.
