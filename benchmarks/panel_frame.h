@@ -1,5 +1,5 @@
 // The panel-frame harness the frame benchmarks share, natively (frame_benchmark.cpp) and
-// in WebAssembly (web_frame_benchmark.cpp): a host that answers every service at once
+// in WebAssembly (web_frame_benchmark.cpp): a host that answers the module's services at once
 // and records nothing, the module loaded with dlopen, and a flight's values per phase.
 #pragma once
 
@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
+#include "bench/core/panel_services.h"
 #include "bench/os/module_imports.h"
 #include "module/host_interface.h"
 
@@ -18,7 +20,8 @@ namespace panel_frame {
 inline int64_t wall_ms = 1022932800000;
 inline double variables[1024];
 
-// ---- The host's service table: every service answers at once. ----------------------
+// ---- The host's service table (bench/core/panel_services.h): the module's services answer
+// at once, and every other slot is a trap. -----------------------------------------------
 
 inline void FSAPI element_service(ELEMENT_HEADER*) {}
 inline void FSAPI element_value_service(ELEMENT_HEADER*, int32_t) {}
@@ -31,7 +34,18 @@ inline void FSAPI lookup_var(MODULE_VAR* var)
     var->var_value = variables[var->id % 1024];
 }
 
-inline PANELS panels = {
+// The module calls no other slot; were it to, the timing would mean nothing.
+inline void unserved_service(uint32_t offset)
+{
+    const std::string_view name = tarnwick::bench::panel_service_name(offset);
+    std::fprintf(stderr, "the module called the host service %.*s, which no benchmark serves\n",
+                 static_cast<int>(name.size()), name.data());
+    std::exit(1);
+}
+
+// Built as the bench builds its table, with the same traps; the services answer and
+// record nothing, where the bench's trace every call: a timing of the module's own work.
+inline PANELS panels = tarnwick::bench::with_traps<unserved_service>(PANELS{
     .element_list_query = element_service,
     .element_list_install = element_value_service,
     .element_list_initialize = element_service,
@@ -42,7 +56,7 @@ inline PANELS panels = {
     .element_list_kill = element_service,
     .trigger_key_event = trigger_key_event,
     .lookup_var = lookup_var,
-};
+});
 
 // The module's clock and sound library: a fixed clock and a library that always plays.
 inline const module_imports bench_imports = {

@@ -33,10 +33,15 @@ foreach(program IN LISTS web_programs)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   add_dependencies(${program} tarnwick)
 endforeach()
+set(tarnwick-bench_exports ,_tarnwick_engine_stopped)
 foreach(program IN ITEMS tarnwick-bench web_frame_benchmark)
   target_link_options(${program} PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sSINGLE_FILE=1
-    "-sEXPORTED_FUNCTIONS=_main,${exported}")
+    "-sEXPORTED_FUNCTIONS=_main,${exported}${${program}_exports}")
 endforeach()
+# A trap of the engine in a call of the module ends the run as a failed run ends.
+target_sources(tarnwick-bench PRIVATE ${PROJECT_SOURCE_DIR}/bench/app/engine_stop_web.cpp)
+target_link_options(tarnwick-bench PRIVATE --pre-js ${PROJECT_SOURCE_DIR}/bench/web/engine_stop.js)
+set_property(TARGET tarnwick-bench APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/bench/web/engine_stop.js)
 target_link_options(tarnwick-page PRIVATE -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createTarnwickPage
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,FS "-sEXPORTED_FUNCTIONS=_malloc,_free,${exported}")
 # emcc's linking runs node with Debian's acorn, which Debian's node does not look for.

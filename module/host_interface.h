@@ -94,10 +94,15 @@ enum {
 
 // ---- elements ---------------------------------------------------------------------
 
+// The element kinds of the host; this module uses static images, strings and icons.
 enum {
     ELEMENT_TYPE_STATIC_IMAGE = 0,
+    ELEMENT_TYPE_NEEDLE = 1,
     ELEMENT_TYPE_STRING = 2,
+    ELEMENT_TYPE_SLIDER = 3,
     ELEMENT_TYPE_ICON = 4,
+    ELEMENT_TYPE_MOVING_IMAGE = 5,
+    ELEMENT_TYPE_SPRITE = 6,
 };
 
 enum {
@@ -242,7 +247,9 @@ enum { GAUGE_TABLE_SIZE = 5 };
 struct GAUGEHDR {
     uint32_t gauge_header_version;
     const char* gauge_name;
-    struct ELEMENT_HEADER** elements_list;  // null-terminated
+    // The host reads one element pointer here, the first element, and finds the others
+    // through each element's next_element list.
+    struct ELEMENT_HEADER** elements_list;
     QUERY_ROUTINE query_routine;
     INSTALL_ROUTINE install_routine;
     INITIALIZE_ROUTINE initialize_routine;
@@ -286,7 +293,10 @@ struct GAUGESLINKAGE {
 // host's business.
 typedef void(FSAPI* PANEL_SERVICE)(void);
 
-// The host's service table. It opens with the same block as GAUGESLINKAGE.
+enum { PANELS_LATER_SERVICES = 45 };
+
+// The host's service table, as long as its published whole. It opens with the same block
+// as GAUGESLINKAGE.
 struct PANELS {
     uint32_t module_id;
     PANEL_SERVICE module_init;
@@ -312,6 +322,8 @@ struct PANELS {
     PANEL_SERVICE initialize_var;
     PANEL_SERVICE initialize_var_by_name;
     void(FSAPI* lookup_var)(struct MODULE_VAR* var);
+    // From unregister_var_by_name (164) to is_master (340), as later revisions name them.
+    PANEL_SERVICE later_services[PANELS_LATER_SERVICES];
 };
 
 enum { PANELS_IMPORT_ID = 0x0000000F };

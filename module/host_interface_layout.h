@@ -160,7 +160,8 @@ HOST_OFFSET(PANELS, register_var_by_name, 148);
 HOST_OFFSET(PANELS, initialize_var, 152);
 HOST_OFFSET(PANELS, initialize_var_by_name, 156);
 HOST_OFFSET(PANELS, lookup_var, 160);
-HOST_SIZE(PANELS, 164);
+HOST_FIELD(PANELS, later_services, 164, 180);
+HOST_SIZE(PANELS, 344);
 
 #undef HOST_SIZE
 #undef HOST_FIELD

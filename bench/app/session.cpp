@@ -1,5 +1,8 @@
 #include "bench/app/session.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "bench/os/module_resources.h"
 #include "bench/os/standard_streams.h"
 #include "bench/os/time_zone.h"
@@ -7,6 +10,9 @@
 namespace tarnwick::bench {
 
 namespace {
+
+// The session whose `run` is running.
+Session* running = nullptr;
 
 std::optional<std::span<const std::byte>> module_sound(uintptr_t module_handle, uint32_t id)
 {
@@ -37,6 +43,31 @@ Session::Session(const SessionOptions& options, std::FILE* trace_out, std::strin
         host_.add_observer(timeline_.get());
     }
     host_.add_observer(&media_);
+    host_.on_stop([this](const std::string& what) { stop_inside_module(what); });
+}
+
+void Session::stop_inside_module(const std::string& what)
+{
+    // A line run on its own (the page's live panel) has no run to end: the host throws.
+    if (run_errors_ == nullptr) {
+        return;
+    }
+    trace_.flush();
+    report(*run_errors_, what);
+    const int status = finish(exit_failure, *run_errors_);
+    if (trace_.reader_gone()) {
+        end_as_filter();
+    }
+    run_errors_->flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+void Session::stop_running(const std::string& what)
+{
+    if (running != nullptr) {
+        running->stop_inside_module(what);
+    }
 }
 
 void Session::check_outputs(const std::string& script_name)
@@ -69,6 +100,8 @@ int Session::run(std::istream& script, const std::string& script_name, std::ostr
         errors << script_name << ':' << reader.line_number() << ": warning: " << text << '\n';
     };
     int status = exit_ok;
+    run_errors_ = &errors;
+    running = this;
     try {
         check_outputs(script_name);
         run_lines(reader);
@@ -82,6 +115,8 @@ int Session::run(std::istream& script, const std::string& script_name, std::ostr
         status = exit_failure;
     }
     commands_.warn = plain_warn;
+    run_errors_ = nullptr;
+    running = nullptr;
     return finish(status, errors);
 }
 

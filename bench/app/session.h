@@ -51,6 +51,10 @@ public:
     // a line at a time); throws ScriptError, or a Failure that stops the session.
     void run_line(std::string_view line);
 
+    // Ends the run that `run` is running, if any, as stop_inside_module does; for a stop
+    // the bench hears of from outside (the WebAssembly engine's trap, engine_stop_web.cpp).
+    static void stop_running(const std::string& what);
+
     // The panel as the run left it (the module stays loaded while the session lives).
     const Host& host() const { return host_; }
     Host& host() { return host_; }
@@ -65,8 +69,13 @@ private:
     // The trace closed and the outputs put in place or discarded; the exit status.
     int finish(int status, std::ostream& errors);
     bool finish_outputs(std::ostream& errors);
+    // Ends a run stopped inside a call of the module, as `run` ends a failed one, and
+    // the process with it: nothing may unwind through the module's frames.
+    void stop_inside_module(const std::string& what);
 
     SessionOptions options_;
+    // Where `run` reports, while it runs.
+    std::ostream* run_errors_ = nullptr;
     OutputPlace place_;
     Trace trace_;
     WallClock clock_;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bench/core/loader.h"
+#include "bench/core/panel_services.h"
 
 namespace tarnwick::bench {
 
@@ -54,29 +55,17 @@ void FSAPI lookup_var(MODULE_VAR* var)
     }
 }
 
-// The entry at this byte offset of the table (at 32 bits) is none of the module's
-// business. Such entries take no arguments here: a conforming module never calls them.
-template <uint32_t Offset>
-void FSAPI unexpected_service(void)
+// A slot of the table the bench does not serve: the run stops here.
+void unserved_service(uint32_t offset)
 {
     if (Host* host = Host::current()) {
-        host->unexpected_service(Offset);
+        host->unserved_service(offset);
     }
-}
-
-// The unused entries after the opening block start at byte 24 at 32 bits.
-template <std::size_t... Index>
-constexpr void fill_unused(PANEL_SERVICE (&entries)[sizeof...(Index)],
-                           std::index_sequence<Index...>)
-{
-    ((entries[Index] = unexpected_service<24 + 4 * Index>), ...);
 }
 
 constexpr PANELS make_panel_services()
 {
-    PANELS table{
-        .module_init = unexpected_service<4>,
-        .module_deinit = unexpected_service<8>,
+    return with_traps<unserved_service>(PANELS{
         .element_list_query = element_list_service<query_name>,
         .element_list_install = element_list_value_service<install_name>,
         .element_list_initialize = element_list_service<initialize_name>,
@@ -85,19 +74,9 @@ constexpr PANELS make_panel_services()
         .element_list_plot = element_list_service<plot_name>,
         .element_list_erase = element_list_service<erase_name>,
         .element_list_kill = element_list_service<kill_name>,
-        .mouse_list_install = unexpected_service<128>,
-        .mouse_list_register = unexpected_service<132>,
-        .mouse_list_unregister = unexpected_service<136>,
-        .panel_window_toggle = unexpected_service<140>,
         .trigger_key_event = trigger_key_event,
-        .register_var_by_name = unexpected_service<148>,
-        .initialize_var = unexpected_service<152>,
-        .initialize_var_by_name = unexpected_service<156>,
         .lookup_var = lookup_var,
-    };
-    fill_unused(table.unused_services,
-                std::make_index_sequence<std::size(table.unused_services)>());
-    return table;
+    });
 }
 
 // Made by the compiler: no code runs before main to set it up.
@@ -130,20 +109,59 @@ bool is_whole_gauge(const PIXBOX& box)
     return box.x == 0 && box.y == 0 && box.width == 0 && box.height == 0;
 }
 
-void add_tree(ELEMENT_HEADER* const* list, std::vector<ELEMENT_HEADER*>& out,
-              std::unordered_set<const ELEMENT_HEADER*>& seen)
+// Walks the element and the elements below it, depth first, as the host does: each
+// element, then its own next list in order. `visit` gets the element, its 1-based number
+// in the walk, the number of the element whose next list holds it (0 for the first) and
+// its 1-based place in that list.
+template <class Visit>
+void walk_from(ELEMENT_HEADER* element, std::size_t parent, std::size_t place,
+               std::unordered_set<const ELEMENT_HEADER*>& seen, std::size_t& count, Visit& visit)
 {
-    if (list == nullptr) {
+    if (count >= max_records || !seen.insert(element).second) {
         return;
     }
-    for (std::size_t i = 0; list[i] != nullptr && out.size() < max_records; ++i) {
-        ELEMENT_HEADER* element = list[i];
-        if (!seen.insert(element).second) {
-            continue;
-        }
-        out.push_back(element);
-        add_tree(element->next_element, out, seen);
+    const std::size_t number = ++count;
+    visit(element, number, parent, place);
+    ELEMENT_HEADER* const* list = element->next_element;
+    for (std::size_t i = 0; list != nullptr && list[i] != nullptr && count < max_records; ++i) {
+        walk_from(list[i], number, i + 1, seen, count, visit);
     }
+}
+
+// The header's element list is one pointer, to the gauge's first element; the rest hang
+// in the next lists below it.
+template <class Visit>
+void walk_elements(const GAUGEHDR* header, Visit visit)
+{
+    if (header == nullptr || header->elements_list == nullptr ||
+        header->elements_list[0] == nullptr) {
+        return;
+    }
+    std::unordered_set<const ELEMENT_HEADER*> seen;
+    std::size_t count = 0;
+    walk_from(header->elements_list[0], 0, 1, seen, count, visit);
+}
+
+std::string_view kind_name(uint32_t type)
+{
+    switch (type) {
+    case ELEMENT_TYPE_NEEDLE:
+        return "needle";
+    case ELEMENT_TYPE_SLIDER:
+        return "slider";
+    case ELEMENT_TYPE_MOVING_IMAGE:
+        return "moving image";
+    case ELEMENT_TYPE_SPRITE:
+        return "sprite";
+    default:
+        return {};
+    }
+}
+
+bool runs(uint32_t type)
+{
+    return type == ELEMENT_TYPE_STATIC_IMAGE || type == ELEMENT_TYPE_ICON ||
+           type == ELEMENT_TYPE_STRING;
 }
 
 }  // namespace
@@ -151,11 +169,32 @@ void add_tree(ELEMENT_HEADER* const* list, std::vector<ELEMENT_HEADER*>& out,
 std::vector<ELEMENT_HEADER*> element_tree(const GAUGEHDR* header)
 {
     std::vector<ELEMENT_HEADER*> elements;
-    std::unordered_set<const ELEMENT_HEADER*> seen;
-    if (header != nullptr) {
-        add_tree(header->elements_list, elements, seen);
-    }
+    walk_elements(header, [&](ELEMENT_HEADER* element, std::size_t, std::size_t, std::size_t) {
+        elements.push_back(element);
+    });
     return elements;
+}
+
+std::string unrun_element(const GAUGEHDR* header)
+{
+    std::string refusal;
+    walk_elements(header, [&](ELEMENT_HEADER* element, std::size_t number, std::size_t parent,
+                              std::size_t place) {
+        const uint32_t type = element->element_type;
+        if (!refusal.empty() || runs(type)) {
+            return;
+        }
+        const std::string_view kind = kind_name(type);
+        refusal = "the gauge '" + std::string(gauge_name(header)) + "' has " +
+                  (kind.empty() ? "an element of type " + std::to_string(type)
+                                : "a " + std::string(kind) + " element") +
+                  ", element " + std::to_string(number) + " of its tree, " +
+                  (parent == 0 ? std::string("its first element")
+                               : "number " + std::to_string(place) +
+                                     " in the next list of element " + std::to_string(parent)) +
+                  " (the bench runs static images, icons and strings)";
+    });
+    return refusal;
 }
 
 Host::Host(Trace& trace, WallClock& clock, SoundLibrary& sounds, bool trace_services)
@@ -217,6 +256,10 @@ bool Host::on_panel(const GAUGEHDR* header) const
 
 void Host::install(GAUGEHDR* header)
 {
+    // Before the module hears of the gauge: a kind the bench would pass over is refused.
+    if (const std::string refusal = unrun_element(header); !refusal.empty()) {
+        throw Failure(refusal);
+    }
     Instance instance{header, gauge_name(header), element_tree(header), {}};
     for (ELEMENT_HEADER* element : instance.tree) {
         instance.elements.push_back(Element{element, {}, std::nullopt});
@@ -478,9 +521,16 @@ void Host::lookup_var(MODULE_VAR* var)
     trace_.read(var->id);
 }
 
-void Host::unexpected_service(uint32_t offset)
+void Host::unserved_service(uint32_t offset)
 {
     trace_.unexpected_service(offset);
+    const std::string what = "the module called the host service " +
+                             std::string(panel_service_name(offset)) + " (offset " +
+                             std::to_string(offset) + "), which the bench does not serve";
+    if (stop_) {
+        stop_(what);
+    }
+    throw Failure(what);
 }
 
 }  // namespace tarnwick::bench

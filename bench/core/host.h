@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,8 +33,9 @@ public:
     // module calls its services with no context, so they find the host here.
     static Host* current();
 
-    // The service table to hand the module: the services the module may call at their
-    // places, and in every other entry a stub that traces the call as unexpected.
+    // The service table to hand the module, as long as the host's published one: the
+    // services the bench serves at their places, and in every other slot a trap that
+    // traces the call as unexpected and stops the run (unserved_service).
     static PANELS* services();
 
     // The module's resource handle, given with service 3.
@@ -75,9 +77,13 @@ public:
                          std::optional<int32_t> value);
     int32_t trigger_key_event(uint32_t event_id, int32_t value);
     void lookup_var(MODULE_VAR* var);
-    // A call to an entry of the table at this byte offset (at 32 bits) that the module
-    // has no business calling.
-    void unexpected_service(uint32_t offset);
+    // A call of the slot at this byte offset (at 32 bits), which the bench does not
+    // serve: traced, then the run stops by the stop handler, never returning.
+    [[noreturn]] void unserved_service(uint32_t offset);
+    // How the run stops inside a call of the module, where no exception may pass (the
+    // module's frames need not unwind): `stop` ends the run and the process. Without
+    // one, or with one that returns, a Failure is thrown.
+    void on_stop(std::function<void(const std::string&)> stop) { stop_ = std::move(stop); }
 
 private:
     struct Element {
@@ -112,10 +118,15 @@ private:
     std::vector<HostObserver*> observers_;
     ModuleRecords records_;
     uint64_t frames_ = 0;
+    std::function<void(const std::string&)> stop_;
     Host* previous_;
 };
 
-// The gauge's elements in update order: each element, then its next list, depth first.
+// The gauge's elements in update order, read as the host reads them: the header's one
+// pointer to the first element, then each element's next list, depth first.
 std::vector<ELEMENT_HEADER*> element_tree(const GAUGEHDR* header);
+// Why the bench will not run the gauge: its first element of a kind the bench does not
+// run, named with its place in the tree; empty when the bench runs every element.
+std::string unrun_element(const GAUGEHDR* header);
 
 }  // namespace tarnwick::bench

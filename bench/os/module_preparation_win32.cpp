@@ -53,48 +53,71 @@ void WINAPI scripted_system_time(LPSYSTEMTIME out)
     *out = system_time(seconds, nanoseconds);
 }
 
-// Replaces `function` of `dll` in the module's import address table. False if the module
-// does not import it by name.
-bool replace_import(void* module_base, const char* dll, const char* function, void* replacement)
+// The module's import descriptors, up to the null one that ends them.
+template <class Visit>
+void for_each_import(unsigned char* base, Visit visit)
 {
-    auto* base = static_cast<unsigned char*>(module_base);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& directory =
         nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (directory.VirtualAddress == 0) {
-        return false;
+        return;
     }
     for (auto* import =
              reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
          import->Name != 0; ++import) {
-        if (_stricmp(reinterpret_cast<const char*>(base + import->Name), dll) != 0 ||
-            import->OriginalFirstThunk == 0) {
-            continue;
+        visit(*import, reinterpret_cast<const char*>(base + import->Name));
+    }
+}
+
+bool imports_library(void* module_base, const char* dll)
+{
+    bool found = false;
+    for_each_import(static_cast<unsigned char*>(module_base),
+                    [&](const IMAGE_IMPORT_DESCRIPTOR&, const char* name) {
+                        found = found || _stricmp(name, dll) == 0;
+                    });
+    return found;
+}
+
+// The slot of `function` of `dll` in the module's import address table, imported by
+// name; null if the module does not import it so.
+IMAGE_THUNK_DATA* import_slot(void* module_base, const char* dll, const char* function)
+{
+    auto* base = static_cast<unsigned char*>(module_base);
+    IMAGE_THUNK_DATA* found = nullptr;
+    for_each_import(base, [&](const IMAGE_IMPORT_DESCRIPTOR& import, const char* name) {
+        if (found != nullptr || _stricmp(name, dll) != 0 || import.OriginalFirstThunk == 0) {
+            return;
         }
         const auto* names =
-            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + import.OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import.FirstThunk);
+        for (; names->u1.AddressOfData != 0 && found == nullptr; ++names, ++slots) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
                 continue;
             }
             const auto* by_name =
                 reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) != 0) {
-                continue;
+            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) == 0) {
+                found = slots;
             }
-            DWORD protection = 0;
-            if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
-                                &protection)) {
-                return false;
-            }
-            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-            return true;
         }
+    });
+    return found;
+}
+
+bool replace_slot(IMAGE_THUNK_DATA* slot, void* replacement)
+{
+    DWORD protection = 0;
+    if (!VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE,
+                        &protection)) {
+        return false;
     }
-    return false;
+    slot->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+    VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, protection, &protection);
+    return true;
 }
 
 }  // namespace
@@ -102,10 +125,15 @@ bool replace_import(void* module_base, const char* dll, const char* function, vo
 void prepare_module(void* module_base, const module_imports* const* imports)
 {
     scripted = imports;
-    if (!replace_import(module_base, "KERNEL32.dll", "GetSystemTime",
-                        reinterpret_cast<void*>(&scripted_system_time))) {
+    // A word only about what the module imports: a module that reads no clock through
+    // GetSystemTime, or plays no sound through FSSound.dll, has nothing unscripted there.
+    if (IMAGE_THUNK_DATA* slot = import_slot(module_base, "KERNEL32.dll", "GetSystemTime");
+        slot != nullptr && !replace_slot(slot, reinterpret_cast<void*>(&scripted_system_time))) {
         bench::report(std::cerr,
-                      "the module does not import GetSystemTime; its clock is not scripted");
+                      "the module's GetSystemTime cannot be replaced; its clock is not scripted");
+    }
+    if (!imports_library(module_base, "FSSound.dll")) {
+        return;
     }
     // Loaded by now: the loader brings in a module's imports before the module starts.
     HMODULE sound_dll = GetModuleHandleW(L"FSSound.dll");

@@ -1,12 +1,13 @@
 // The bench towards the module's records: it writes the host's fields, never lets a
-// change to the module's own fields or a record too small for the host pass, and traces
-// a call to any service the module has no business calling.
+// change to the module's own fields or a record too small for the host pass, refuses
+// element kinds it does not run, and stops at a call of a service it does not serve.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <sstream>
 
 #include "bench/core/host.h"
+#include "bench/core/panel_services.h"
 #include "tests/unit/bench_host.h"
 
 namespace tarnwick::bench {
@@ -66,7 +67,7 @@ TEST(BenchHostRecords, WritesTheHostsFieldsAndLeavesTheModulesAlone)
 {
     icon_side_effect = nullptr;
     Gauge gauge;
-    Bench bench;
+    BenchHost bench;
     bench.host.install(&gauge.header);
     bench.host.frame();
     bench.host.frame();
@@ -111,7 +112,7 @@ TEST(BenchHostRecords, AModuleThatChangesItsOwnFieldsStopsTheRun)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Gauge gauge;
-        Bench bench;
+        BenchHost bench;
         bench.host.install(&gauge.header);
         icon_side_effect = c.change;
         try {
@@ -135,7 +136,7 @@ TEST(BenchHostRecords, ARecordTooSmallForTheHostsFieldsIsRefused)
     ELEMENT_HEADER* children[3] = {&first->header, &second->header, nullptr};
     Gauge gauge;
     gauge.background.header.next_element = children;
-    Bench bench;
+    BenchHost bench;
     try {
         bench.host.install(&gauge.header);
         ADD_FAILURE() << "no RecordError";
@@ -144,20 +145,112 @@ TEST(BenchHostRecords, ARecordTooSmallForTheHostsFieldsIsRefused)
     }
 }
 
-TEST(BenchHostRecords, EveryServiceTheModuleMustNotCallIsTracedWithItsOffset)
+TEST(BenchHostRecords, EveryUnservedSlotIsTracedAndStopsTheRunByItsPublishedName)
 {
-    Bench bench;
-    PANELS* services = Host::services();
-    services->module_init();
-    services->unused_services[0]();
-    services->unused_services[17]();
-    services->mouse_list_install();
-    services->panel_window_toggle();
-    services->initialize_var_by_name();
-    EXPECT_EQ(bench.out.str(),
-              "unexpected service 4\nunexpected service 24\nunexpected service 92\nunexpected "
-              "service 128\n"
-              "unexpected service 140\nunexpected service 156\n");
+    const PANELS* services = Host::services();
+    const struct {
+        PANEL_SERVICE slot;
+        uint32_t offset;
+        const char* name;
+    } cases[] = {
+        {services->module_init, 4, "module_init"},
+        {services->unused_services[0], 24, "reserved1"},
+        {services->unused_services[5], 44, "is_panel_window_visible_ident"},
+        {services->unused_services[17], 92, "reserved17"},
+        {services->mouse_list_install, 128, "mouse_list_install"},
+        {services->panel_window_toggle, 140, "panel_window_toggle"},
+        {services->register_var_by_name, 148, "register_var_by_name"},
+        {services->initialize_var_by_name, 156, "initialize_var_by_name"},
+        {services->later_services[0], 164, "unregister_var_by_name"},
+        {services->later_services[10], 204, "check_named_variable"},
+        {services->later_services[38], 316, "send_key_event"},
+        {services->later_services[44], 340, "is_master"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BenchHost bench;
+        // A stop handler that returns (a real one ends the process) still leaves the trap
+        // by a Failure, never by returning.
+        std::string stopped;
+        bench.host.on_stop([&](const std::string& what) { stopped = what; });
+        const std::string expected = std::string("the module called the host service ") + c.name +
+                                     " (offset " + std::to_string(c.offset) +
+                                     "), which the bench does not serve";
+        try {
+            c.slot();
+            ADD_FAILURE() << "the trap returned";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), expected);
+        }
+        EXPECT_EQ(stopped, expected);
+        EXPECT_EQ(bench.out.str(), "unexpected service " + std::to_string(c.offset) + "\n");
+    }
+    EXPECT_EQ(panel_service_name(160), "lookup_var");
+    EXPECT_EQ(panel_service_name(344), "");
+}
+
+TEST(BenchHostRecords, AnElementKindTheBenchDoesNotRunIsRefusedBeforeTheModuleHearsOfIt)
+{
+    ELEMENT_HEADER other{.element_type = ELEMENT_TYPE_NEEDLE};
+    ELEMENT_HEADER* below_text[2] = {&other, nullptr};
+    const struct {
+        uint32_t type;
+        int where;  // 0: the first element, 1: in the background's list, 2: below the text
+        const char* message;
+    } cases[] = {
+        {ELEMENT_TYPE_NEEDLE, 1,
+         "the gauge 'test' has a needle element, element 3 of its tree, number 2 in the next "
+         "list of element 1 (the bench runs static images, icons and strings)"},
+        {ELEMENT_TYPE_SPRITE, 0,
+         "the gauge 'test' has a sprite element, element 1 of its tree, its first element (the "
+         "bench runs static images, icons and strings)"},
+        {9, 2,
+         "the gauge 'test' has an element of type 9, element 4 of its tree, number 1 in the "
+         "next list of element 3 (the bench runs static images, icons and strings)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Gauge gauge;
+        other.gauge_header = &gauge.header;
+        other.element_type = c.type;
+        ELEMENT_HEADER* children[3] = {&gauge.icon.header, &other, nullptr};
+        ELEMENT_HEADER* first[1] = {&other};
+        if (c.where == 0) {
+            gauge.header.elements_list = first;
+        } else if (c.where == 1) {
+            gauge.background.header.next_element = children;
+        } else {
+            gauge.text.header.next_element = below_text;
+        }
+        BenchHost bench;
+        // Counts the calls of the gauge callback: there must be none.
+        gauge.header.gauge_callback = [](GAUGEHDR* header, int32_t, uintptr_t) {
+            ++header->user_data;
+        };
+        try {
+            bench.host.install(&gauge.header);
+            ADD_FAILURE() << "installed";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), std::string(c.message));
+        }
+        EXPECT_EQ(gauge.header.user_data, 0u);
+        EXPECT_FALSE(bench.host.on_panel(&gauge.header));
+    }
+}
+
+TEST(BenchHostRecords, TheHeadersElementListIsOnePointerToTheFirstElement)
+{
+    // What follows the first element's pointer is no part of the list: here a needle.
+    Gauge gauge;
+    ELEMENT_HEADER stray{.element_type = ELEMENT_TYPE_NEEDLE, .gauge_header = &gauge.header};
+    gauge.list[1] = &stray;
+    const std::vector<ELEMENT_HEADER*> expected = {&gauge.background.header, &gauge.icon.header,
+                                                   &gauge.text.header};
+    EXPECT_EQ(element_tree(&gauge.header), expected);
+    BenchHost bench;
+    bench.host.install(&gauge.header);
+    bench.host.frame();
+    EXPECT_EQ(bench.out.str(), "icon test 1\ntext test 1 \"ok\" 0\n");
 }
 
 }  // namespace

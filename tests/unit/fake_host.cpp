@@ -3,9 +3,11 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
+#include "bench/core/panel_services.h"
 #include "bench/os/module_imports.h"
 
 #include <gtest/gtest.h>
@@ -85,9 +87,14 @@ void FSAPI lookup_var(MODULE_VAR* var)
     var->var_value = found == FakeHost::current->vars.end() ? 0.0 : found->second;
 }
 
-void FSAPI unexpected_service(void)
+// The module never calls another slot; a trap must not return into it, so the test
+// program ends here, naming the slot.
+void unserved_service(uint32_t offset)
 {
-    ADD_FAILURE() << "the module called a service it has no business calling";
+    std::fprintf(stderr,
+                 "the module called the host service %s, which the fake host does not serve\n",
+                 std::string(tarnwick::bench::panel_service_name(offset)).c_str());
+    std::abort();
 }
 
 FakeHost& host_of(void* context)
@@ -153,7 +160,10 @@ FakeHost::FakeHost()
     imports_ = fake_imports;
     imports_.context = this;
     register_module_imports(&imports_);
-    panels = PANELS{
+    // Built as the bench builds its table, with the same traps; the services are these
+    // short recorders rather than the bench's Host, which would bring a trace, a clock, a
+    // sound library and its record checks into every unit test of the module.
+    panels = tarnwick::bench::with_traps<unserved_service>(PANELS{
         .element_list_query = service_query,
         .element_list_install = service_install,
         .element_list_initialize = service_initialize,
@@ -164,16 +174,7 @@ FakeHost::FakeHost()
         .element_list_kill = service_kill,
         .trigger_key_event = trigger_key_event,
         .lookup_var = lookup_var,
-    };
-    // The module has no business with any other entry.
-    panels.module_init = panels.module_deinit = unexpected_service;
-    for (PANEL_SERVICE& entry : panels.unused_services)
-        entry = unexpected_service;
-    for (PANEL_SERVICE* entry :
-         {&panels.mouse_list_install, &panels.mouse_list_register, &panels.mouse_list_unregister,
-          &panels.panel_window_toggle, &panels.register_var_by_name, &panels.initialize_var,
-          &panels.initialize_var_by_name})
-        *entry = unexpected_service;
+    });
     // A fresh copy of the module for every host: its state starts as at load.
     library_ = dlopen(TARNWICK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     if (library_ == nullptr)

@@ -14,6 +14,7 @@ Where the kernel runs no 32-bit programs (checked with a tiny one), wine32's loa
 under qemu-user's i386 emulator instead. Without wine32, or without both, the leg exits
 77 (skipped) and says why.
 """
+import contextlib
 import os
 import pathlib
 import re
@@ -70,19 +71,17 @@ def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
-def main(argv):
-    if len(argv) != 6:
-        print(__doc__, file=sys.stderr)
-        return 2
-    native_bench, windows_bench, gau = (str(pathlib.Path(p).resolve()) for p in argv[1:4])
-    wine32, script_dir = argv[4], argv[5]
-    if not os.access(wine32, os.X_OK):
-        print(f"skipped: no {wine32} (package wine32:i386; tools/install-deps installs it)")
-        return SKIPPED
-    if not pathlib.Path(gau).is_file():
-        print(f"no shipped module at {gau}")
-        return 1
+class Skipped(Exception):
+    """The leg cannot run here; the message says why."""
 
+
+@contextlib.contextmanager
+def wine32_session(wine32):
+    """Yields (command, env): the words that run a 32-bit Windows program under wine32, in
+    a fresh prefix, directly or under qemu-user where the kernel runs no 32-bit programs.
+    Raises Skipped, or compare_traces.PrefixError when wine cannot make its prefix."""
+    if not os.access(wine32, os.X_OK):
+        raise Skipped(f"no {wine32} (package wine32:i386; tools/install-deps installs it)")
     with tempfile.TemporaryDirectory(prefix="tarnwick-probe32-") as workdir:
         native, why = kernel_runs_32_bit(workdir)
     extra_environment = {}
@@ -95,26 +94,39 @@ def main(argv):
         qemu = shutil.which("qemu-i386-static") or shutil.which("qemu-i386")
         if qemu is None or not os.access(wine64, os.X_OK):
             missing = "qemu-user (package qemu-user-static)" if qemu is None else f"{wine64} (package wine64)"
-            print(f"skipped: this kernel runs no 32-bit programs ({why}), and the way round it under qemu"
-                  f" needs {missing}; tools/install-deps installs it")
-            return SKIPPED
+            raise Skipped(f"this kernel runs no 32-bit programs ({why}), and the way round it under qemu"
+                          f" needs {missing}; tools/install-deps installs it")
         dlls = wine32_dlls(wine32)
         if not dlls.is_dir():
-            print(f"wine32's Windows libraries are not at {dlls}")
-            return 1
+            raise compare_traces.PrefixError(f"wine32's Windows libraries are not at {dlls}")
         print(f"this kernel runs no 32-bit programs ({why}): wine32 runs under {qemu}")
         command = [qemu, "-R", QEMU_GUEST_SPACE, wine32]
         # The 64-bit wine makes the prefix: wineboot's 32-bit helpers spin for minutes under qemu.
         boot = [str(wine64)]
         # The loader re-executes itself at start, which this kernel refuses; go on as is.
         extra_environment["WINELOADERNOEXEC"] = "1"
+    with compare_traces.wine_prefix(boot) as wine_env:
+        if not native:
+            link_wow64_system(wine_env["WINEPREFIX"], dlls)
+        yield command, dict(wine_env, **extra_environment)
 
+
+def main(argv):
+    if len(argv) != 6:
+        print(__doc__, file=sys.stderr)
+        return 2
+    native_bench, windows_bench, gau = (str(pathlib.Path(p).resolve()) for p in argv[1:4])
+    wine32, script_dir = argv[4], argv[5]
+    if not pathlib.Path(gau).is_file():
+        print(f"no shipped module at {gau}")
+        return 1
     try:
-        with compare_traces.wine_prefix(boot) as wine_env:
-            if not native:
-                link_wow64_system(wine_env["WINEPREFIX"], dlls)
+        with wine32_session(wine32) as (command, wine_env):
             return compare_traces.compare_all(native_bench, command + [windows_bench], ["--module", windows_path(gau)],
-                                              script_dir, dict(wine_env, **extra_environment), LEFT_OUT)
+                                              script_dir, wine_env, LEFT_OUT)
+    except Skipped as why:
+        print(f"skipped: {why}")
+        return SKIPPED
     except compare_traces.PrefixError as error:
         print(error)
         return 1
