@@ -12,27 +12,21 @@ tests run it. One wine prefix serves the whole run and is removed afterwards.
 compare_traces_wine32.py runs the 32-bit leg through the same functions.
 """
 import concurrent.futures
-import contextlib
 import difflib
 import os
 import pathlib
 import re
-import shutil
-import subprocess
 import sys
 import tempfile
 
 from tarnwick_tests import script_errors
 from tarnwick_tests.scripts import bench_arguments, run
+from tarnwick_tests.wine import PrefixError, wine_prefix
 
 ZONE = re.compile(rb"^[ \t]*zone(?:[ \t#]|$)", re.MULTILINE)
 
 # (why, pattern): a script the pattern finds is left out, and the summary says why.
 LEFT_OUT = [("using zone", ZONE)]
-
-
-class PrefixError(Exception):
-    pass
 
 
 def compare(script, native_bench, windows_command, windows_arguments, wine_env):
@@ -62,26 +56,6 @@ def compare(script, native_bench, windows_command, windows_arguments, wine_env):
     elif retried:
         print(f"{script.name}: wine started nothing on the first try; the second gave the native trace")
     return script, report
-
-
-@contextlib.contextmanager
-def wine_prefix(boot_command):
-    """A fresh prefix made by `boot_command wineboot`, the last word of boot_command being
-    wine's loader; yields the environment that uses it. Raises PrefixError when wine
-    cannot make it."""
-    prefix = tempfile.mkdtemp(prefix="tarnwick-wine-")
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", DISPLAY="")
-    wineserver = pathlib.Path(boot_command[-1]).with_name("wineserver")
-    try:
-        # The prefix is made once, before the scripts run side by side in it.
-        boot = run(boot_command + ["wineboot", "--init"], prefix, env)
-        if boot.returncode != 0:
-            raise PrefixError("wine could not create its prefix: " + boot.stderr.decode("utf-8", "replace"))
-        yield env
-    finally:
-        if wineserver.exists():
-            subprocess.run([str(wineserver), "-k"], env=env, capture_output=True, timeout=60)
-        shutil.rmtree(prefix, ignore_errors=True)
 
 
 def compare_all(native_bench, windows_command, windows_arguments, script_dir, wine_env, left_out):
