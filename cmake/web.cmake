@@ -49,24 +49,35 @@ foreach(target IN LISTS web_programs ITEMS tarnwick)
   set_target_properties(${target} PROPERTIES CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 endforeach()
 
+# What the bench's rooms import from JavaScript in every web program.
+set(os_library ${PROJECT_SOURCE_DIR}/bench/os/output_signals_web.js)
+target_link_options(tarnwick_bench_os INTERFACE --js-library ${os_library})
+foreach(program IN LISTS web_programs)
+  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${os_library})
+endforeach()
+# The bench's side of node: its worker thread's signals (tools/web_run.js), pipes.
+set(bench_node ${PROJECT_SOURCE_DIR}/bench/os/node_web.js)
+target_link_options(tarnwick-bench PRIVATE --pre-js ${bench_node})
+set_property(TARGET tarnwick-bench APPEND PROPERTY LINK_DEPENDS ${bench_node})
+
 include(${PROJECT_SOURCE_DIR}/cmake/cli11.cmake)
 tarnwick_use_host_cli11(tarnwick-bench)
 
 # The site: the page's static files, the page's program and the module, and the font, in
-# one folder that any web server can serve (tools/web serves it).
+# one folder that any web server can serve (tools/web serves it, sending the
+# precompressed copies).
 find_file(TARNWICK_SEGMENT_FONT DSEG7Classic-BoldItalic.ttf PATHS /usr/share/fonts/truetype/dseg
   NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
   DOC "Seven-segment font for the page's texts (Debian package fonts-dseg)")
 if(NOT TARNWICK_SEGMENT_FONT)
   message(FATAL_ERROR "No DSEG7 font (Debian package fonts-dseg): the page's texts need it")
 endif()
-file(GLOB page_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
+file(GLOB_RECURSE page_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
 set(site ${PROJECT_BINARY_DIR}/site)
+set(site_builder ${PROJECT_SOURCE_DIR}/tools/web_site_build.py)
 add_custom_target(site ALL
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${site}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${site}
-  COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${TARNWICK_SEGMENT_FONT} $<TARGET_FILE:tarnwick>
-          $<TARGET_FILE:tarnwick-page> $<TARGET_FILE_DIR:tarnwick-page>/tarnwick-page.wasm ${site}
-  DEPENDS ${page_files}
-  COMMENT "The site in ${site}")
+  COMMAND ${Python3_EXECUTABLE} ${site_builder} ${site} ${PROJECT_SOURCE_DIR}/web ${TARNWICK_SEGMENT_FONT}
+          $<TARGET_FILE:tarnwick> $<TARGET_FILE:tarnwick-page> $<TARGET_FILE_DIR:tarnwick-page>/tarnwick-page.wasm
+  DEPENDS ${page_files} ${site_builder}
+  COMMENT "The site in ${site}: versioned names, preloads, precompressed copies (tools/web_site_build.py)")
 add_dependencies(site tarnwick tarnwick-page)

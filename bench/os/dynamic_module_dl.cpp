@@ -21,6 +21,12 @@ bool DynamicModule::open(const std::string& path, std::string& error)
     if (handle_ == nullptr) {
         const char* message = dlerror();
         error = message != nullptr ? message : "cannot load " + path;
+        // A message is one line: emscripten's loader adds the JavaScript error on lines
+        // of its own.
+        std::size_t line_end = 0;
+        while ((line_end = error.find('\n')) != std::string::npos) {
+            error.replace(line_end, 1, line_end + 1 < error.size() ? ": " : "");
+        }
         return false;
     }
     if (!find_resource_handle(path, error)) {

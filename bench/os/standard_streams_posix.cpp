@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -54,16 +53,6 @@ bool standard_input_was_closed()
 std::string standard_input_name()
 {
     return "/dev/stdin";
-}
-
-void end_as_filter()
-{
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    ::pthread_sigmask(SIG_UNBLOCK, &pipe_signal, nullptr);
-    std::signal(SIGPIPE, SIG_DFL);
-    std::raise(SIGPIPE);
 }
 
 }  // namespace tarnwick

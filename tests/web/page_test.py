@@ -87,9 +87,11 @@ class PageTest(unittest.TestCase):
         shutil.copytree(SITE, site)
         for broken in ("missing", "corrupt"):
             shutil.copytree(SITE, site / broken)
-        (site / "missing" / "tarnwick.wasm").unlink()
-        module = (site / "corrupt" / "tarnwick.wasm").read_bytes()
-        (site / "corrupt" / "tarnwick.wasm").write_bytes(module[:len(module) // 2])
+        # The module under its versioned name, with its precompressed copies beside it.
+        module = next(site.glob("tarnwick.*.wasm"))
+        for copy in [*(site / "missing").glob(module.name + "*"), *(site / "corrupt").glob(module.name + ".*")]:
+            copy.unlink()
+        (site / "corrupt" / module.name).write_bytes(module.read_bytes()[:module.stat().st_size // 2])
         cls.server = subprocess.Popen(
             [sys.executable, str(ROOT / "tools" / "web_site.py"), str(site), "--port", "0"],
             stdout=subprocess.PIPE, text=True)

@@ -51,6 +51,9 @@ def compare(script, native_bench, tools_web, env):
         common = MESSAGE_LEFT_OUT[script.name][0]
         if not native_err.startswith(common):
             report.append(f"the native message no longer starts with {common!r}\n")
+        lines = (native_err.count(b"\n"), web_err.count(b"\n"))
+        if lines[0] != lines[1]:
+            report.append(f"standard error: native {lines[0]} lines, web {lines[1]}\n")
         native_err, web_err = common, web_err[:len(common)]
     if native_err != web_err:
         report += diff(f"{script.name} stderr", native_err, web_err)

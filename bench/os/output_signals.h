@@ -1,0 +1,20 @@
+// How a run's temporary files are removed when a signal ends the run, each system's
+// own way: signal handlers natively (output_signals_posix.cpp); under node, the main
+// thread that the web bench's worker thread tells them to (output_signals_web.cpp).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace tarnwick::output_signals {
+
+// Lists a temporary file to be removed if a signal ends the run; called in a
+// SignalHold, right after the file is made. Returns its slot.
+int claim(const std::string& path);
+// The file at `slot` is gone or kept: no longer removed (a negative slot is none).
+void release(int slot);
+// The permissions of a new file: read and write as the process's umask allows.
+mode_t new_file_mode();
+
+}  // namespace tarnwick::output_signals
