@@ -40,7 +40,7 @@ foreach(program IN ITEMS tarnwick-bench web_frame_benchmark)
 endforeach()
 # A trap of the engine in a call of the module ends the run as a failed run ends.
 target_sources(tarnwick-bench PRIVATE ${PROJECT_SOURCE_DIR}/bench/app/engine_stop_web.cpp)
-target_link_options(tarnwick-bench PRIVATE --pre-js ${PROJECT_SOURCE_DIR}/bench/web/engine_stop.js)
+target_link_options(tarnwick-bench PRIVATE "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/bench/web/engine_stop.js")
 set_property(TARGET tarnwick-bench APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/bench/web/engine_stop.js)
 target_link_options(tarnwick-page PRIVATE -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createTarnwickPage
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,FS "-sEXPORTED_FUNCTIONS=_malloc,_free,${exported}")
@@ -57,7 +57,8 @@ foreach(program IN LISTS web_programs)
 endforeach()
 # The bench's side of node: its worker thread's signals (tools/web_run.js), pipes.
 set(bench_node ${PROJECT_SOURCE_DIR}/bench/os/node_web.js)
-target_link_options(tarnwick-bench PRIVATE --pre-js ${bench_node})
+# SHELL: keeps each --pre-js with its file (CMake folds repeated options into one).
+target_link_options(tarnwick-bench PRIVATE "SHELL:--pre-js ${bench_node}")
 set_property(TARGET tarnwick-bench APPEND PROPERTY LINK_DEPENDS ${bench_node})
 
 include(${PROJECT_SOURCE_DIR}/cmake/cli11.cmake)
