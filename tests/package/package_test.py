@@ -127,9 +127,15 @@ class Package(unittest.TestCase):
         self.assertEqual(seen, expected)
 
 
-def package_tool(arguments, cwd=None, env=None, **options):
+def default_endings():
+    # Whatever runs this test may ignore some of them; the tool must meet them as a shell would.
+    for ending in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
+        signal.signal(ending, signal.SIG_DFL)
+
+
+def package_tool(arguments, cwd=None, env=None):
     return subprocess.Popen([TOOL] + arguments, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            text=True, **options)
+                            text=True, preexec_fn=default_endings)
 
 
 def finish(tool):
@@ -231,13 +237,24 @@ class Tool(unittest.TestCase):
                 self.assert_nothing_left()
 
     def test_a_signal_while_the_zip_is_written_leaves_no_partial_file(self):
-        # A module large enough that writing the zip takes a while.
+        # A module large enough that writing the zip takes a while; the tool is stopped as
+        # soon as its partial zip shows, so that the signal surely finds it writing (on a
+        # machine so busy that the tool got to the end first, the case is tried again).
         gau = self.scratch / "large.gau"
         gau.write_bytes(os.urandom(96 * 1024 * 1024))
-        tool = package_tool(["--gau", str(gau), "--bench", BENCH, "--out", str(self.out)], env=self.env)
-        wait_for(lambda: self.out.exists() and any(p.name.startswith(".tarnwick-") for p in self.out.iterdir()),
-                 "partial zip")
+        zip_path = self.out / f"tarnwick-{VERSION}.zip"
+        for _ in range(3):
+            tool = package_tool(["--gau", str(gau), "--bench", BENCH, "--out", str(self.out)], env=self.env)
+            wait_for(lambda: self.out.exists() and any(p.name.startswith(".tarnwick-") for p in self.out.iterdir()),
+                     "partial zip")
+            tool.send_signal(signal.SIGSTOP)
+            if not zip_path.exists():
+                break
+            tool.send_signal(signal.SIGCONT)
+            finish(tool)
+            zip_path.unlink()
         tool.send_signal(signal.SIGTERM)
+        tool.send_signal(signal.SIGCONT)
         status, _, err = finish(tool)
         self.assertEqual(status, -signal.SIGTERM, err)
         self.assertEqual(list(self.out.iterdir()), [])
