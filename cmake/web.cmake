@@ -57,7 +57,7 @@ foreach(program IN LISTS web_programs)
 endforeach()
 # The bench's side of node: its worker thread's signals (tools/web_run.js), pipes.
 set(bench_node ${PROJECT_SOURCE_DIR}/bench/os/node_web.js)
-# SHELL: keeps each --pre-js with its file (CMake folds repeated options into one).
+# SHELL: keeps CMake from folding the two --pre-js flags into one.
 target_link_options(tarnwick-bench PRIVATE "SHELL:--pre-js ${bench_node}")
 set_property(TARGET tarnwick-bench APPEND PROPERTY LINK_DEPENDS ${bench_node})
 
