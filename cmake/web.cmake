@@ -11,6 +11,7 @@
 
 set(web_programs tarnwick-bench tarnwick-page web_frame_benchmark)
 add_executable(tarnwick-page ${PROJECT_SOURCE_DIR}/bench/web/page.cpp
+  ${PROJECT_SOURCE_DIR}/bench/web/page_api.cpp
   # The page draws with the bench's own panel renderer, less the texts, which it draws.
   ${PROJECT_SOURCE_DIR}/bench/media/panel_renderer.cpp ${PROJECT_SOURCE_DIR}/bench/media/image.cpp
   ${PROJECT_SOURCE_DIR}/bench/web/text_renderer_page.cpp)
@@ -42,7 +43,10 @@ endforeach()
 target_sources(tarnwick-bench PRIVATE ${PROJECT_SOURCE_DIR}/bench/app/engine_stop_web.cpp)
 target_link_options(tarnwick-bench PRIVATE "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/bench/web/engine_stop.js")
 set_property(TARGET tarnwick-bench APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/bench/web/engine_stop.js)
-target_link_options(tarnwick-page PRIVATE -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createTarnwickPage
+# An ES module, for the page and for the script box's worker, which runs scripts in an
+# instance of its own.
+target_link_options(tarnwick-page PRIVATE -sENVIRONMENT=web,worker -sMODULARIZE=1 -sEXPORT_ES6=1
+  -sEXPORT_NAME=createTarnwickPage
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,FS "-sEXPORTED_FUNCTIONS=_malloc,_free,${exported}")
 # emcc's linking runs node with Debian's acorn, which Debian's node does not look for.
 foreach(target IN LISTS web_programs ITEMS tarnwick)
@@ -63,10 +67,11 @@ set_property(TARGET tarnwick-bench APPEND PROPERTY LINK_DEPENDS ${bench_node})
 
 include(${PROJECT_SOURCE_DIR}/cmake/cli11.cmake)
 tarnwick_use_host_cli11(tarnwick-bench)
+tarnwick_use_host_json(tarnwick-page)
 
-# The site: the page's static files, the page's program and the module, and the font, in
-# one folder that any web server can serve (tools/web serves it, sending the
-# precompressed copies).
+# The site: the page's static files, the page's program and the module, the font and the
+# demo script (one of the script box's examples), in one folder that any web server can
+# serve (tools/web serves it, sending the precompressed copies).
 find_file(TARNWICK_SEGMENT_FONT DSEG7Classic-BoldItalic.ttf PATHS /usr/share/fonts/truetype/dseg
   NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
   DOC "Seven-segment font for the page's texts (Debian package fonts-dseg)")
@@ -79,6 +84,7 @@ set(site_builder ${PROJECT_SOURCE_DIR}/tools/web_site_build.py)
 add_custom_target(site ALL
   COMMAND ${Python3_EXECUTABLE} ${site_builder} ${site} ${PROJECT_SOURCE_DIR}/web ${TARNWICK_SEGMENT_FONT}
           $<TARGET_FILE:tarnwick> $<TARGET_FILE:tarnwick-page> $<TARGET_FILE_DIR:tarnwick-page>/tarnwick-page.wasm
-  DEPENDS ${page_files} ${site_builder}
+          ${PROJECT_SOURCE_DIR}/examples/demo.tws
+  DEPENDS ${page_files} ${site_builder} ${PROJECT_SOURCE_DIR}/examples/demo.tws
   COMMENT "The site in ${site}: versioned names, preloads, precompressed copies (tools/web_site_build.py)")
 add_dependencies(site tarnwick tarnwick-page)

@@ -1,17 +1,30 @@
-"use strict";
-// The page: loads the page's host (tarnwick-page.js/.wasm) and the module
-// (tarnwick.wasm), flies the live panel at the display's refresh rate, and runs the
-// script box. window.tarnwickPage is the small state object the page's tests read.
+// The page, the one entry that imports the others: loads the page's host
+// (tarnwick-page.js/.wasm) and the module (tarnwick.wasm), flies the live panel at the
+// display's refresh rate with the visitor's stick, the side view, the chart and the
+// debrief, and runs the script box. window.tarnwickPage is the small state object the
+// page's tests read.
+//
+// `?speed=N` (1 to 8) flies the live launch N times faster than real time, each frame
+// N times the real milliseconds, so a test sees a whole launch in a few seconds; the
+// module's frames then are longer, as a slow host's are.
+import { SEGMENT_FONT, LaunchChart } from "./panel.js";
+import { PanelView } from "./panel_view.js";
+import { Scene } from "./scene.js";
+import { Debrief } from "./debrief.js";
+import { Stick } from "./stick.js";
+import { ScriptBox } from "./script_box.js";
+import { WebSoundLibrary } from "./sound.js";
+import { Settings } from "./settings.js";
+import { FailureChoice } from "./failures.js";
 
-const CURSORS = { 1: "n-resize", 2: "s-resize", 5: "pointer" };
-const LIVE = 0;
-const SCRIPT = 1;
-const PICTURE = 1;  // page_draw's bits: the picture changed
-const TEXTS = 2;    // the texts changed
 const MAX_FRAME_MS = 250;
+const CHART_MS = 250;
+const STATUS_MS = 250;
+const SPEED = Math.min(8, Math.max(1, Math.round(Number(new URLSearchParams(location.search).get("speed")) || 1)));
 
 const state = (window.tarnwickPage = {
   ready: false,
+  readyMs: null,
   error: null,
   frames: 0,
   lever: null,
@@ -19,10 +32,13 @@ const state = (window.tarnwickPage = {
   lcd: null,
   height: null,
   speed: null,
+  flying: "the page's pilot",
   events: [],
   sounds: [],
   frameTimes: [],
   script: null,
+  scriptRunning: false,
+  restarts: 0,
 });
 
 const $ = (id) => document.getElementById(id);
@@ -39,13 +55,9 @@ function fail(text) {
   $("main").hidden = true;
 }
 
-// What cannot work is said plainly before anything is loaded.
+// What cannot work is said plainly before anything is loaded (a page opened from a file
+// is told in index.html: its modules do not load at all).
 function unavailable() {
-  if (location.protocol === "file:") {
-    return "This page was opened from a file. Browsers do not let a page loaded from a file " +
-      "fetch its WebAssembly, so it has to come from a web server: run tools/web and open " +
-      "the address it prints.";
-  }
   if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
     return "This browser cannot run WebAssembly, which the gauges are compiled to. " +
       "Any current browser can; check that WebAssembly is not switched off.";
@@ -53,68 +65,110 @@ function unavailable() {
   return null;
 }
 
-async function fetchModule() {
+// `what` names the file by its own name: the site may serve it under a versioned one.
+async function fetchBytes(file, what) {
   let response;
   try {
-    response = await fetch("tarnwick.wasm");
+    response = await fetch(file);
   } catch (error) {
-    throw new Error(`The module file tarnwick.wasm could not be fetched (${error.message}).`);
+    throw new Error(`${what} could not be fetched (${error.message}).`);
   }
-  if (!response.ok) {
-    throw new Error(`The module file tarnwick.wasm is missing from the site (HTTP ${response.status}).`);
-  }
+  if (!response.ok) throw new Error(`${what} is missing from the site (HTTP ${response.status}).`);
   const bytes = new Uint8Array(await response.arrayBuffer());
-  if (!WebAssembly.validate(bytes)) {
-    throw new Error("The module file tarnwick.wasm is corrupt: it is not a WebAssembly module.");
-  }
+  if (!WebAssembly.validate(bytes)) throw new Error(`${what} is corrupt: it is not a WebAssembly module.`);
   return bytes;
 }
 
-function loadHost() {
-  return new Promise((resolve, reject) => {
-    const script = document.createElement("script");
-    script.src = "tarnwick-page.js";
-    script.onload = () => resolve();
-    script.onerror = () => reject(new Error("The page's program tarnwick-page.js is missing from the site."));
-    document.head.appendChild(script);
-  }).then(() => createTarnwickPage({
+// The host's code, compiled while it downloads where the browser can.
+async function compileHost() {
+  const file = "tarnwick-page.wasm";
+  if (WebAssembly.compileStreaming) {
+    try {
+      return await WebAssembly.compileStreaming(fetch(file));
+    } catch (error) {
+      // A server that sends another type, or a failed fetch: the bytes say why below.
+    }
+  }
+  return WebAssembly.compile(await fetchBytes(file, "The page's program tarnwick-page.wasm"));
+}
+
+// What every instance of the host is made from, fetched and compiled once: the host's
+// program and code, and the module file.
+async function loadCode() {
+  const [factory, page, module] = await Promise.all([
+    import("./tarnwick-page.js").then((m) => m.default, () => {
+      throw new Error("The page's program tarnwick-page.js is missing from the site.");
+    }),
+    compileHost(),
+    fetchBytes("tarnwick.wasm", "The module file tarnwick.wasm"),
+  ]);
+  return { factory, page, module };
+}
+
+// A new instance of the host with the module file in place: the module is loaded by
+// page_start, once, as a simulator loads the DLL; the instance is dropped whole at a
+// restart, so nothing of an old load stays.
+async function newHost(code, sounds) {
+  const host = await code.factory({
     print: () => {},
     printErr: () => {},
-  }));
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(code.page, imports).then((instance) => receive(instance, code.page));
+      return {};
+    },
+    pageSounds: sounds,
+  });
+  host.FS.writeFile("/tarnwick.wasm", code.module);
+  const call = (name, result, args) => host.cwrap(name, result, args);
+  host.api = {
+    constants: call("page_constants", "string", []),
+    start: call("page_start", "number", ["number", "number", "number", "number", "number", "number"]),
+    stop: call("page_stop", null, []),
+    command: call("page_command", "number", ["string"]),
+    unpin: call("page_unpin", null, ["number"]),
+    figures: call("page_figures", "number", []),
+    takeEvents: call("page_take_events", "string", []),
+    mouse: call("page_mouse", "number", ["number", "number", "string"]),
+    draw: call("page_draw", "number", ["number"]),
+    pixels: call("page_pixels", "number", ["number"]),
+    width: call("page_width", "number", ["number"]),
+    height: call("page_height", "number", ["number"]),
+    view: call("page_view", "string", ["number", "number"]),
+    message: call("page_message", "string", []),
+    stick: host._page_stick ? call("page_stick", null, ["number"]) : null,
+  };
+  return host;
 }
 
 class Page {
-  constructor(host) {
+  constructor(code, host) {
+    this.code = code;
     this.host = host;
+    this.api = host.api;
+    this.constants = JSON.parse(this.api.constants());
+    const c = this.constants;
+    this.figureIndex = Object.fromEntries(c.figures.map((name, i) => [name, i]));
+    this.sounds = host.pageSounds;
     this.audio = null;
-    this.canvas = $("panel");
-    this.context = this.canvas.getContext("2d");
-    this.chart = new LaunchChart($("chart"), 120000);
+    this.panel = new PanelView($("panel"), $("panel-areas"), c, (x, y, event) => this.mouse(x, y, event));
+    this.chart = new LaunchChart($("chart"), 120000, c.lamp.colours);
+    this.scene = new Scene($("scene"));
+    this.debrief = new Debrief($("debrief"), $("launches"), $("save-launches"), c);
+    this.stick = new Stick($("stick"), $("stick-knob"), $("scene"));
+    this.settings = new Settings(c.settings, () => this.restart());
     this.paused = false;
-    this.showing = LIVE;
+    this.showing = c.panels.live;
     this.last = null;
     this.carry = 0;
-    this.repeat = null;
     this.chartDue = 0;
-    const call = (name, result, args) => host.cwrap(name, result, args);
-    this.api = {
-      start: call("page_start", "number", ["number", "number", "number"]),
-      command: call("page_command", "number", ["string"]),
-      unpin: call("page_unpin", null, ["number"]),
-      mouse: call("page_mouse", "number", ["number", "number", "string"]),
-      cursor: call("page_cursor", "number", ["number", "number"]),
-      draw: call("page_draw", "number", ["number"]),
-      pixels: call("page_pixels", "number", ["number"]),
-      width: call("page_width", "number", ["number"]),
-      height: call("page_height", "number", ["number"]),
-      view: call("page_view", "string", ["number"]),
-      message: call("page_message", "string", []),
-      runScript: call("page_run_script", "number", ["string", "string"]),
-      scriptTrace: call("page_script_trace", "number", []),
-      scriptTraceSize: call("page_script_trace_size", "number", []),
-      scriptErrors: call("page_script_errors", "string", []),
-    };
-    this.sounds = host.pageSounds = new WebSoundLibrary();
+    this.statusDue = 0;
+    this.figures = {};
+    this.failures = new FailureChoice($("failure"), $("failure-advice"), c.failures);
+    $("display-lines").replaceChildren(...c.displayLines.map((line) => {
+      const item = document.createElement("li");
+      item.textContent = line;
+      return item;
+    }));
   }
 
   // Browsers start sound only after the user's first gesture on the page.
@@ -130,27 +184,37 @@ class Page {
     for (const kind of ["pointerdown", "keydown"]) {
       document.addEventListener(kind, begin, { capture: true });
     }
-  }
-
-  settings() {
-    const number = (id, fallback) => {
-      const value = Number($(id).value);
-      return Number.isFinite(value) ? value : fallback;
+    let lit = null;
+    this.sounds.onPlay = () => {
+      $("sound-lamp").classList.add("on");
+      clearTimeout(lit);
+      lit = setTimeout(() => $("sound-lamp").classList.remove("on"), 300);
     };
-    return [number("wind", 0), number("elevation", 120), number("cable", 1200)];
+    $("mute").addEventListener("change", (event) => { this.sounds.muted = event.target.checked; });
   }
 
-  // The module loaded anew: gauges installed, the model at rest on the start.
+  // The live panel up in this instance, with the settings: false, with the reason
+  // shown, when a setting is refused.
   start() {
-    if (this.api.start(...this.settings()) !== 0) {
-      throw new Error(`The module could not be loaded: ${this.api.message()}`);
+    const status = this.api.start(...this.settings.values(), ...this.failures.plan());
+    if (status === 2) {
+      this.settings.refuse(this.api.message());
+      return false;
     }
+    if (status !== 0) throw new Error(`The module could not be loaded: ${this.api.message()}`);
+    this.settings.accepted();
     this.chart.clear();
+    this.debrief.abandon();
+    this.launchStart = undefined;
     this.applyGate();
     this.applyUnits();
     this.last = null;
     this.carry = 0;
+    this.stick.reset();
+    state.flying = "the page's pilot";
+    this.showPilot();
     this.update(true);
+    return true;
   }
 
   command(line) {
@@ -163,61 +227,142 @@ class Page {
   }
 
   applyGate() {
-    if ($("gate").checked) this.api.unpin(60); else this.command("var 60 0");
+    if ($("gate").checked) this.api.unpin(this.constants.tokens.startGate);
+    else this.command(`var ${this.constants.tokens.startGate} 0`);
   }
 
   applyUnits() {
-    this.command(`var 335 ${$("units").value}`);
+    this.command(`var ${this.constants.tokens.units} ${$("units").value}`);
   }
 
-  // One animation frame: the module's frame for the real time since the last, the
-  // panel drawn again where it changed, the figures and the chart.
+  // One animation frame: the module's frame for the real time since the last (times the
+  // speed), the stick, the panel drawn again where it changed, the side view, the
+  // figures, the chart and the debrief.
   tick(now) {
+    if (this.restarting) {
+      this.last = null;
+      requestAnimationFrame((t) => this.tick(t));
+      return;
+    }
     const begun = performance.now();
     if (!this.paused && this.last !== null) {
-      const elapsed = Math.min(now - this.last, MAX_FRAME_MS) + this.carry;
+      const elapsed = Math.min(now - this.last, MAX_FRAME_MS) * SPEED + this.carry;
       const ms = Math.floor(elapsed);
       this.carry = elapsed - ms;
+      this.fly(ms);
       if (ms > 0 && this.command(`frame 1 ${ms}`)) state.frames++;
     }
     this.last = this.paused ? null : now;
     this.update(false);
+    this.scene.draw(this.figures);
     if (now >= this.chartDue) {
       this.chart.draw();
-      this.chartDue = now + 100;
+      this.chartDue = now + CHART_MS;
+    }
+    if (!state.ready && state.lamp === this.constants.lamp.green) {
+      state.readyMs = performance.now();
+      state.ready = true;
     }
     state.frameTimes.push(performance.now() - begun);
     if (state.frameTimes.length > 2000) state.frameTimes.splice(0, 1000);
     requestAnimationFrame((t) => this.tick(t));
   }
 
-  // The live panel as the module left it: drawn again where it changed (all of it with
-  // `force`), and its figures, key events and sounds taken in.
-  update(force) {
-    const changes = this.api.draw(LIVE);
-    const view = JSON.parse(this.api.view(LIVE));
-    this.follow(view);
-    if (this.showing === LIVE && (changes || force)) this.paint(LIVE, view, force ? PICTURE : changes);
+  // The visitor's stick: from the first touch of a pitch control in a launch on, the
+  // visitor has the glider.
+  fly(ms) {
+    const value = this.stick.poll(ms);
+    if (!this.stick.touched || !this.api.stick) return;
+    if (state.flying !== "you") {
+      state.flying = "you";
+      this.debrief.flownByVisitor();
+      this.showPilot();
+    }
+    if (value !== this.lastStick) {
+      this.lastStick = value;
+      this.api.stick(value);
+    }
   }
 
-  follow(view) {
-    for (const event of view.events) state.events.push(event);
-    for (const sound of view.sounds) state.sounds.push(sound);
-    if (view.time === undefined) return;
-    state.lever = view.lever;
-    state.lamp = view.lamp;
-    state.height = view.height;
-    state.speed = view.speed;
-    const lcd = view.texts.find((t) => view.gauges[t.gauge].name === "setup");
-    state.lcd = lcd ? lcd.text : null;
+  showPilot() {
+    $("pilot").textContent = state.flying === "you"
+      ? "You have the glider: ArrowUp or W pushes, ArrowDown or S pulls."
+      : "The page's pilot flies; touch a pitch control (arrow keys, W/S, the stick, a drag on the view, a gamepad) to take over.";
+  }
+
+  // The live panel as the module left it: drawn again where it changed, and its
+  // figures, key events and sounds taken in.
+  update(force) {
+    const c = this.constants;
+    const changes = this.api.draw(c.panels.live);
+    const at = this.api.figures();
+    const row = new Float64Array(this.host.HEAPU8.buffer, at, c.figures.length);
+    const f = this.figures;
+    for (const name of c.figures) f[name] = row[this.figureIndex[name]];
+    let events = [];
+    if (f.pendingEvents > 0) {
+      const taken = JSON.parse(this.api.takeEvents());
+      events = taken.events;
+      for (const event of events) state.events.push(event);
+      for (const sound of taken.sounds) state.sounds.push(sound);
+    }
+    if (changes || force) {
+      // A change of texts alone keeps the gauges' places, areas and picture.
+      const textsOnly = !force && !(changes & c.change.picture) && this.layout;
+      const view = JSON.parse(this.api.view(c.panels.live, textsOnly ? 1 : 0));
+      if (textsOnly) Object.assign(view, this.layout, { dirty: [] });
+      else this.layout = { gauges: view.gauges, areas: view.areas };
+      const lcd = view.texts.find((t) => view.gauges[t.gauge].name === "setup");
+      state.lcd = lcd ? lcd.text : null;
+      if (this.showing === c.panels.live) this.paintLive(view, force);
+    }
+    this.follow(f, events);
+  }
+
+  paintLive(view, whole) {
+    const c = this.constants;
+    const width = this.api.width(c.panels.live);
+    const height = this.api.height(c.panels.live);
+    if (width <= 0 || height <= 0) return;
+    if (whole) this.panel.width = 0;
+    const pixels = new Uint8ClampedArray(this.host.HEAPU8.buffer, this.api.pixels(c.panels.live), width * height * 4);
+    this.panel.paint(pixels, width, height, view);
+  }
+
+  follow(f, events) {
+    if (!Number.isFinite(f.time)) return;
+    state.lever = f.lever;
+    state.lamp = f.lamp;
+    state.height = f.height;
+    state.speed = f.speed;
+    state.launchMs = this.launchStart === undefined ? null : f.time - this.launchStart;
+    if (events.some(([id]) => id === this.constants.keyEvents.start)) {
+      this.launchStart = f.time;
+      // A new launch: the page's pilot has it until the visitor takes it.
+      this.stick.reset();
+      state.flying = "the page's pilot";
+      this.showPilot();
+    }
+    const failure = this.failures.follow(f);
+    if (failure) this.debrief.failed(failure.ms, failure.said);
+    if (events.some(([id]) => id === this.constants.keyEvents.release)) {
+      this.debrief.responded(f.time, f.height);
+      this.failures.answered();
+    }
+    const metres = $("units").value === String(this.constants.units.metres);
+    const set = Number(state.lcd) * (metres ? 1 : 0.3048);
+    this.debrief.frame(f, events, set);
     // The chart keeps a row every 100 ms, and every change of the lamp.
     const rows = this.chart.rows;
     const last = rows[rows.length - 1];
-    if (!last || view.time < last.time || view.time - last.time >= 100 || view.lamp !== last.lamp) {
-      this.chart.add({ time: view.time, height: view.height, speed: view.speed, lamp: view.lamp });
+    if (!last || f.time < last.time || f.time - last.time >= 100 || f.lamp !== last.lamp) {
+      this.chart.add({ time: f.time, height: f.height, speed: f.speed, lamp: f.lamp });
     }
-    const status = Number.isFinite(view.height)
-      ? `height ${Math.round(view.height)} m, speed ${Math.round(view.speed)} km/h${this.paused ? " (paused)" : ""}`
+    const now = performance.now();
+    if (now < this.statusDue) return;
+    this.statusDue = now + STATUS_MS;
+    const status = Number.isFinite(f.height)
+      ? `height ${Math.round(f.height)} m, speed ${Math.round(f.speed)} km/h${this.paused ? " (paused)" : ""}`
       : "";
     // Written only when it reads differently: each change costs the browser a layout.
     if (status !== this.status) {
@@ -226,42 +371,8 @@ class Page {
     }
   }
 
-  // The picture where it changed, and the texts that changed over it: a text box is
-  // first given back the picture's pixels under it.
-  paint(which, view, changes) {
-    const width = this.api.width(which);
-    const height = this.api.height(which);
-    if (width <= 0 || height <= 0) return;
-    if (changes & PICTURE || !this.picture) {
-      if (this.canvas.width !== width || this.canvas.height !== height) {
-        this.canvas.width = width;
-        this.canvas.height = height;
-      }
-      const at = this.api.pixels(which);
-      this.picture = new ImageData(new Uint8ClampedArray(this.host.HEAPU8.slice(at, at + width * height * 4)),
-                                   width, height);
-      this.context.putImageData(this.picture, 0, 0);
-      this.texts = [];
-    }
-    const changed = view.texts.filter((text, i) => {
-      const before = this.texts[i];
-      return !before || before.text !== text.text || before.x !== text.x || before.y !== text.y;
-    });
-    for (const text of changed) {
-      this.context.putImageData(this.picture, 0, 0, text.x, text.y, text.width, text.height);
-    }
-    drawTexts(this.context, changed);
-    this.texts = view.texts;
-  }
-
-  point(event) {
-    const box = this.canvas.getBoundingClientRect();
-    return [Math.floor(((event.clientX - box.left) * this.canvas.width) / box.width),
-            Math.floor(((event.clientY - box.top) * this.canvas.height) / box.height)];
-  }
-
   mouse(x, y, event) {
-    if (this.showing !== LIVE || this.paused) return 0;
+    if (this.showing !== this.constants.panels.live || this.paused) return 0;
     const result = this.api.mouse(x, y, event);
     if (result < 0) {
       showMessage(`The panel stopped: ${this.api.message()}. Restart puts it up again.`);
@@ -271,115 +382,62 @@ class Page {
     return result;
   }
 
-  bindMouse() {
-    const stopRepeat = () => { clearInterval(this.repeat); clearTimeout(this.repeat); this.repeat = null; };
-    this.canvas.addEventListener("mousedown", (event) => {
-      if (event.button !== 0) return;
-      const [x, y] = this.point(event);
-      this.mouse(x, y, "left");
-      stopRepeat();
-      this.repeat = setTimeout(() => {
-        this.repeat = setInterval(() => this.mouse(x, y, "leftrepeat"), 100);
-      }, 400);
-    });
-    const release = (event) => {
-      if (this.repeat === null) return;
-      stopRepeat();
-      const [x, y] = this.point(event);
-      this.mouse(x, y, "leftrelease");
-    };
-    this.canvas.addEventListener("mouseup", release);
-    this.canvas.addEventListener("mouseleave", release);
-    this.canvas.addEventListener("mousemove", (event) => {
-      const [x, y] = this.point(event);
-      const cursor = this.showing === LIVE ? this.api.cursor(x, y) : -1;
-      this.canvas.style.cursor = CURSORS[cursor] || "default";
-    });
-  }
-
   bindControls() {
     $("gate").addEventListener("change", () => this.applyGate());
     $("units").addEventListener("change", () => this.applyUnits());
-    for (const id of ["wind", "elevation", "cable"]) {
-      $(id).addEventListener("change", () => this.restart());
-    }
     $("pause").addEventListener("click", () => {
       this.paused = !this.paused;
       $("pause").textContent = this.paused ? "Resume" : "Pause";
     });
     $("restart").addEventListener("click", () => this.restart());
+    $("failure").addEventListener("change", () => this.restart());
+    $("fly-again").addEventListener("click", () => this.restart());
     $("back-live").addEventListener("click", () => this.showLive());
   }
 
-  restart() {
+  // The module loaded anew in a new instance of the host; the old instance, with its
+  // module and memory, is let go whole (its gauges first taken off the panel, as a host
+  // closing it does, so the module frees its sounds).
+  async restart() {
+    if (!this.settings.valid()) return;
+    if (this.restarting) {
+      this.restartAgain = true;
+      return;
+    }
+    this.restarting = true;
+    $("message").hidden = true;
+    state.error = null;
+    this.host.api.stop();
     try {
-      $("message").hidden = true;
-      state.error = null;
-      this.start();
+      this.host = await newHost(this.code, this.sounds);
+      this.api = this.host.api;
+      this.lastStick = undefined;
+      if (!this.start()) return;
+      state.restarts++;
       this.paused = false;
       $("pause").textContent = "Pause";
       this.showLive();
     } catch (error) {
       showMessage(error.message);
+    } finally {
+      this.restarting = false;
+    }
+    if (this.restartAgain) {
+      this.restartAgain = false;
+      this.restart();
     }
   }
 
   showLive() {
-    this.showing = LIVE;
+    this.showing = this.constants.panels.live;
     $("showing").hidden = true;
     this.update(true);
   }
 
-  // The script box: the script runs as `tarnwick-bench run NAME` runs it.
-  runScript(name, bytes) {
-    const path = "/scripts/" + name.replace(/[^A-Za-z0-9._-]/g, "_");
-    this.host.FS.mkdirTree("/scripts");
-    this.host.FS.writeFile(path, bytes);
-    const status = this.api.runScript(path, name);
-    const at = this.api.scriptTrace();
-    const trace = this.host.HEAPU8.slice(at, at + this.api.scriptTraceSize());
-    const errors = this.api.scriptErrors();
-    state.script = { name, status, trace: new TextDecoder().decode(trace), errors };
-    $("trace").textContent = state.script.trace.length > 200000
-      ? state.script.trace.slice(0, 200000) + "\n… (the whole trace is in the download)"
-      : state.script.trace;
-    $("script-error").textContent = errors;
-    $("script-error").hidden = errors === "";
-    $("script-status").textContent = status === 0 ? "ran to its end" : `stopped, exit status ${status}`;
-    const link = $("download");
-    if (link.href) URL.revokeObjectURL(link.href);
-    link.href = URL.createObjectURL(new Blob([trace], { type: "text/plain" }));
-    link.download = name.replace(/\.tws$/, "") + ".trace";
-    link.hidden = false;
-    this.showing = SCRIPT;
+  showScript(result) {
+    this.showing = this.constants.panels.script;
     $("showing").hidden = false;
-    this.api.draw(SCRIPT);
-    const view = JSON.parse(this.api.view(SCRIPT));
-    state.script.texts = view.texts;
-    this.paint(SCRIPT, view, PICTURE | TEXTS);
-  }
-
-  bindScriptBox() {
-    const box = $("script");
-    let name = "script.tws";
-    box.addEventListener("input", () => { name = "script.tws"; });
-    const take = (file) => file.arrayBuffer().then((buffer) => {
-      name = file.name;
-      box.value = new TextDecoder().decode(buffer);
-    });
-    $("script-file").addEventListener("change", (event) => {
-      if (event.target.files.length) take(event.target.files[0]);
-    });
-    box.addEventListener("dragover", (event) => { event.preventDefault(); box.classList.add("drop"); });
-    box.addEventListener("dragleave", () => box.classList.remove("drop"));
-    box.addEventListener("drop", (event) => {
-      event.preventDefault();
-      box.classList.remove("drop");
-      if (event.dataTransfer.files.length) take(event.dataTransfer.files[0]);
-    });
-    $("run-script").addEventListener("click", () => {
-      this.runScript(name, new TextEncoder().encode(box.value));
-    });
+    this.panel.paintCopy(result.rgba, result.width, result.height, result.view);
   }
 }
 
@@ -390,23 +448,24 @@ async function main() {
     return;
   }
   try {
-    const [host, module] = await Promise.all([loadHost(), fetchModule()]);
-    host.FS.writeFile("/tarnwick.wasm", module);
-    await document.fonts.load(`20px ${SEGMENT_FONT}`).catch(() => {});
-    const page = new Page(host);
-    page.start();
+    const [code] = await Promise.all([loadCode(), document.fonts.load(`20px ${SEGMENT_FONT}`).catch(() => {})]);
+    const host = await newHost(code, new WebSoundLibrary());
+    const page = new Page(code, host);
+    state.page = page;
+    if (!page.start()) {
+      // A setting the browser kept from an earlier visit may be refused: the defaults.
+      page.settings.reset();
+      page.start();
+    }
     const Audio = window.AudioContext || window.webkitAudioContext;
     if (Audio) page.bindAudio(Audio);
-    page.bindMouse();
     page.bindControls();
-    page.bindScriptBox();
+    page.scriptBox = new ScriptBox(code, (result) => page.showScript(result), state);
     $("main").hidden = false;
+    page.panel.fit();
     if (!Audio) {
       showMessage("This browser has no Web Audio: the panel runs without its sounds.");
     }
-    state.readyMs = performance.now();
-    state.ready = true;
-    state.page = page;
     requestAnimationFrame((t) => page.tick(t));
   } catch (error) {
     fail(error.message || String(error));

@@ -1,12 +1,12 @@
-"use strict";
-// Drawing for the page: the panel's texts over the picture the module's host drew, in
-// the elements' font, colour and draw-text flags, and the live chart of the launch.
+// Drawing for the page: the panel (the host's picture, scaled to the screen, and its
+// texts over it in the elements' font, colour and draw-text flags), and the live chart
+// of the launch.
 
 const DT_CENTER = 0x1;
 const DT_RIGHT = 0x2;
 const DT_VCENTER = 0x4;
 const DT_BOTTOM = 0x8;
-const SEGMENT_FONT = "DSEG7";
+export const SEGMENT_FONT = "DSEG7";
 
 function colourOf(colorref) {
   return `rgb(${colorref & 0xff},${(colorref >> 8) & 0xff},${(colorref >> 16) & 0xff})`;
@@ -29,16 +29,24 @@ function textSize(context, item) {
   return textSizes.get(key);
 }
 
-function drawTexts(context, texts) {
+// Each text in its box (clipped to it), in the font size its box takes; the context's
+// font is set only when it changes, as each setting is parsed anew.
+export function drawTexts(context, texts) {
+  let font = null;
   for (const item of texts) {
     if (!item.text || item.width <= 0 || item.height <= 0) {
       continue;
+    }
+    const measured = textSizes.size;
+    const wanted = `${textSize(context, item)}px ${SEGMENT_FONT}`;
+    if (wanted !== font || textSizes.size !== measured) {
+      context.font = wanted;  // (a first measure set the context's font to its own)
+      font = wanted;
     }
     context.save();
     context.beginPath();
     context.rect(item.x, item.y, item.width, item.height);
     context.clip();
-    context.font = `${textSize(context, item)}px ${SEGMENT_FONT}`;
     context.fillStyle = colourOf(item.colour);
     let x = item.x;
     context.textAlign = "left";
@@ -63,11 +71,12 @@ function drawTexts(context, texts) {
   }
 }
 
-// The launch over time: height and speed as lines, the lamp as a band of its colour.
-const LAMP_COLOURS = ["#333", "#fd3", "#e33", "#3c3"];
-class LaunchChart {
-  constructor(canvas, spanMs) {
+// The launch over time: height and speed as lines, the lamp as a band of its colour
+// (the host's lamp palette, the timeline's).
+export class LaunchChart {
+  constructor(canvas, spanMs, lampColours) {
     this.canvas = canvas;
+    this.lampColours = lampColours;
     this.context = canvas.getContext("2d");
     this.spanMs = spanMs;
     this.rows = [];
@@ -129,7 +138,7 @@ class LaunchChart {
       let j = i + 1;
       while (j < this.rows.length && this.rows[j].lamp === this.rows[i].lamp) j++;
       const until = j < this.rows.length ? this.rows[j].time : this.rows[j - 1].time + 100;
-      context.fillStyle = LAMP_COLOURS[this.rows[i].lamp] || "#222";
+      context.fillStyle = this.lampColours[this.rows[i].lamp] || "#222";
       context.fillRect(xOf(this.rows[i].time), height - band, Math.max(1, xOf(until) - xOf(this.rows[i].time)), band);
       i = j;
     }

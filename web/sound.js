@@ -1,15 +1,17 @@
-"use strict";
 // The web sound library: what the bench's scripted sound library does with a handle,
 // played through Web Audio. A handle is loaded from the module's own WAVE resource,
 // played at its volume in hundredths of a decibel (-800 is a gain of 10^(-800/2000)),
 // and freed. A play of a sound that is still playing lets it play on, as a hardware
 // sound buffer does: no restart and no second copy; a play at the very instant it ends
 // still counts as during it. Until the page has an audio context (a browser gives one
-// only after the user's first gesture) sounds are loaded but not heard.
-class WebSoundLibrary {
+// only after the user's first gesture) sounds are loaded but not heard; muted, they are
+// played silently, so the indicator still shows each.
+export class WebSoundLibrary {
   constructor() {
     this.context = null;
     this.handles = new Map();
+    this.muted = false;
+    this.onPlay = () => {};
   }
 
   // The audio context to play through; every sound loaded so far is decoded for it.
@@ -36,6 +38,7 @@ class WebSoundLibrary {
 
   play(handle, volume) {
     const sound = this.handles.get(handle);
+    if (sound) this.onPlay(sound.resourceId);
     if (!sound || !this.context) {
       return;
     }
@@ -53,7 +56,7 @@ class WebSoundLibrary {
     const source = this.context.createBufferSource();
     source.buffer = sound.buffer;
     const gain = this.context.createGain();
-    gain.gain.value = Math.pow(10, Math.min(volume, 0) / 2000);
+    gain.gain.value = this.muted ? 0 : Math.pow(10, Math.min(volume, 0) / 2000);
     source.connect(gain).connect(this.context.destination);
     source.start();
     sound.source = source;

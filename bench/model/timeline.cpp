@@ -73,7 +73,8 @@ std::string burst_name(const TimelineRow& row)
     return {};
 }
 
-// The lamp's glass colours as 0xRRGGBB: off (pale olive), yellow, red, green.
+}  // namespace
+
 int lamp_colour(double state)
 {
     const double whole = std::trunc(state);
@@ -88,8 +89,6 @@ int lamp_colour(double state)
     }
     return 0x9F8E63;
 }
-
-}  // namespace
 
 void Timeline::begin_frame(int64_t wall_ms, double altitude_m, double ground_x256, double speed_kn,
                            double ref_speed_kn)

@@ -30,6 +30,10 @@ constexpr double lever_down = 0.0;
 constexpr double lever_up = 1.0;
 }  // namespace icon_value
 
+// The lamp's glass colours as 0xRRGGBB for a lamp picture: off (pale olive), yellow, red,
+// green; the timeline and the page draw the lamp in these.
+int lamp_colour(double state);
+
 struct TimelineRow {
     int64_t time_ms = 0;            // wall clock since the first frame
     double height_m = 0.0;          // token::altitude less token::ground_altitude / 256

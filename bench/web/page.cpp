@@ -1,14 +1,16 @@
-// The page's host (web/): the bench's host, flight model and script runner behind a few
-// C functions the page calls. The live panel is flown by the flight model in real time;
-// the script box runs a script as `tarnwick-bench run` does, with the same trace. Every
-// module load takes a fresh copy of the module file, so each gets its own state and its
-// load-time initialiser runs, as with a module the host loads anew.
+// The page's host (web/): the bench's host, flight model and script runner behind the
+// `page_` functions, whose contract bench/web/page_api.h states. The live panel is flown
+// by the flight model in real time; the script box runs a script (in a worker, in an
+// instance of its own) as `tarnwick-bench run` does, with the same trace. An instance
+// loads the module once: the page starts a new instance to load it anew, and drops the
+// old one whole, module and all.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -20,18 +22,20 @@
 #include "bench/core/host.h"
 #include "bench/core/loader.h"
 #include "bench/core/sound_library.h"
-#include "bench/core/trace.h"
 #include "bench/media/panel_renderer.h"
 #include "bench/model/flight_link.h"
 #include "bench/model/timeline.h"
 #include "bench/os/module_resources.h"
+#include "bench/web/page_api.h"
 
 namespace {
 
 using namespace tarnwick::bench;
+using nlohmann::json;
+namespace api = tarnwick::bench::page_api;
 
 // The page's web sound library hears of each handle the scripted library gives out, plays
-// and frees (web/sound.js).
+// and frees (web/sound.js); a script run tells of its progress (web/script_worker.js).
 EM_JS(void, page_sound_loaded,
       (uint32_t handle, uint32_t resource_id, const std::byte* wave, uint32_t size), {
           Module.pageSounds.load(handle, resource_id,
@@ -40,60 +44,26 @@ EM_JS(void, page_sound_loaded,
 EM_JS(void, page_sound_played, (uint32_t handle, int32_t volume),
       { Module.pageSounds.play(handle, volume); });
 EM_JS(void, page_sound_freed, (uint32_t handle), { Module.pageSounds.free(handle); });
+EM_JS(void, page_script_progress, (double frames, double clock_ms),
+      { Module.scriptProgress(frames, clock_ms); });
 
 std::optional<std::span<const std::byte>> module_sound(uintptr_t module_handle, uint32_t id)
 {
     return tarnwick::find_module_resource(module_handle, id, "SOUND");
 }
 
-// The module file the page put in place, copied once more for each load.
-std::string fresh_module_copy(const std::string& module_path)
+json box(int64_t x, int64_t y, int64_t width, int64_t height)
 {
-    static int copies = 0;
-    std::filesystem::create_directories("/loaded");
-    const std::string copy = "/loaded/tarnwick-" + std::to_string(++copies) + ".wasm";
-    std::error_code error;
-    std::filesystem::copy_file(module_path, copy, error);
-    return error ? module_path : copy;
+    return json::array({x, y, width, height});
 }
 
-void append_json_text(std::string& out, std::string_view text)
-{
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte > 0x7E) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
-void append_json_number(std::string& out, double value)
-{
-    if (std::isfinite(value)) {
-        append_double(out, value);
-    } else {
-        out += "null";
-    }
-}
-
-// A panel drawn for the page: the host's pictures without texts, as RGBA for a canvas,
-// and the texts with their boxes, colours and flags for the page to draw.
+// A panel drawn for the page: one RGBA buffer of the host's pictures without texts, for
+// a canvas, converted again only where a gauge changed; and the texts with their boxes,
+// colours and flags for the page to draw.
 class PanelPicture {
 public:
-    // What an update found changed.
-    enum Change { picture_changed = 1, texts_changed = 2 };
-
     // Draws the panel again where it changed: its picture (the renderer draws no texts,
-    // so a change of text alone leaves it as it is) and its texts. The Change bits.
+    // so a change of text alone leaves it as it is) and its texts. page_api's Change bits.
     int update(const Host& host)
     {
         auto pictures = host.pictures();
@@ -110,27 +80,49 @@ public:
                 },
                 nullptr);
             shapes_.clear();
-            changes = picture_changed | texts_changed;
+            changes = api::picture_changed | api::texts_changed;
         }
         if (changes != 0 || shapes != shapes_) {
             draw(shapes);
-            changes |= picture_changed;
+            changes |= api::picture_changed;
         }
         if (changes != 0 || pictures != pictures_) {
             pictures_ = std::move(pictures);
             shapes_ = std::move(shapes);
-            json_.clear();
-            append_places(json_);
-            changes |= texts_changed;
+            changes |= api::texts_changed;
         }
         return changes;
     }
 
-    // The gauges' places and texts as JSON, as the last update found them (the session
-    // whose panel it is may be gone since):
-    // "gauges":[{"name","left","top","width","height"}], "texts":[{"gauge","x","y",
-    // "width","height","text","colour","background","flags","length"}]
-    const std::string& json() const { return json_; }
+    // The view of page_api.h as the last update found it (the session whose panel it is
+    // may be gone since): the texts alone, or all of it with the mouse areas when
+    // `areas`. The dirty boxes are handed over once.
+    json view(bool texts_only, bool areas)
+    {
+        json view = {{"texts", json::array()}};
+        for (std::size_t i = 0; i < placements_.size() && i < pictures_.size(); ++i) {
+            append_texts(view["texts"], i);
+        }
+        if (texts_only) {
+            return view;
+        }
+        view["gauges"] = json::array();
+        view["areas"] = json::array();
+        view["dirty"] = std::move(dirty_);
+        dirty_ = json::array();
+        for (std::size_t i = 0; i < placements_.size() && i < pictures_.size(); ++i) {
+            const auto& place = placements_[i];
+            view["gauges"].push_back({{"name", gauge_name(pictures_[i].header)},
+                                      {"left", place.left},
+                                      {"top", place.top},
+                                      {"width", place.width},
+                                      {"height", place.height}});
+            if (areas) {
+                append_areas(view["areas"], i);
+            }
+        }
+        return view;
+    }
 
     const uint8_t* rgba() const { return rgba_.data(); }
     int32_t width() const { return width_; }
@@ -140,9 +132,8 @@ public:
     std::optional<std::size_t> gauge_at(int32_t x, int32_t y, int32_t& gauge_x,
                                         int32_t& gauge_y) const
     {
-        const auto& places = placements_;
-        for (std::size_t i = 0; i < places.size(); ++i) {
-            const auto& place = places[i];
+        for (std::size_t i = 0; i < placements_.size(); ++i) {
+            const auto& place = placements_[i];
             if (x >= place.left && y >= place.top && x < place.left + place.width &&
                 y < place.top + place.height) {
                 gauge_x = static_cast<int32_t>(x - place.left);
@@ -154,66 +145,101 @@ public:
     }
 
 private:
+    // The renderer keeps each gauge's own picture; only the gauges that changed (or
+    // moved) are copied into the RGBA buffer.
     void draw(const std::vector<GaugePicture>& shapes)
     {
         const Image& image = renderer_->render(shapes);
-        rgba_.resize(static_cast<std::size_t>(image.width()) * image.height() * 4);
-        const std::vector<uint8_t>& rgb = image.bytes();
-        for (std::size_t in = 0, out = 0; in < rgb.size(); in += 3, out += 4) {
-            rgba_[out] = rgb[in];
-            rgba_[out + 1] = rgb[in + 1];
-            rgba_[out + 2] = rgb[in + 2];
-            rgba_[out + 3] = 255;
-        }
+        const auto& places = renderer_->placements();
+        const bool resized = image.width() != width_ || image.height() != height_ ||
+                             places.size() != placements_.size();
         width_ = image.width();
         height_ = image.height();
-        placements_ = renderer_->placements();
-    }
-
-    void append_places(std::string& out) const
-    {
-        out += "\"gauges\":[";
-        const auto& places = placements_;
-        for (std::size_t i = 0; i < places.size() && i < pictures_.size(); ++i) {
-            out += i == 0 ? "{" : ",{";
-            out += "\"name\":";
-            append_json_text(out, gauge_name(pictures_[i].header));
-            out += ",\"left\":" + std::to_string(places[i].left) +
-                   ",\"top\":" + std::to_string(places[i].top) +
-                   ",\"width\":" + std::to_string(places[i].width) +
-                   ",\"height\":" + std::to_string(places[i].height) + "}";
-        }
-        out += "],\"texts\":[";
-        bool first = true;
-        for (std::size_t i = 0; i < places.size() && i < pictures_.size(); ++i) {
-            for (const ELEMENT_HEADER* element : element_tree(pictures_[i].header)) {
-                if (element->element_type != ELEMENT_TYPE_STRING) {
-                    continue;
+        rgba_.resize(static_cast<std::size_t>(width_) * height_ * 4);
+        if (resized) {
+            copy(image, 0, 0, width_, height_);
+        } else {
+            for (std::size_t i = 0; i < places.size(); ++i) {
+                const auto& place = places[i];
+                if (i >= shapes_.size() || !(shapes[i] == shapes_[i]) ||
+                    place.left != placements_[i].left || place.width != placements_[i].width) {
+                    copy(image, place.left, place.top, place.width, place.height);
                 }
-                const auto* string = reinterpret_cast<const ELEMENT_STRING*>(element);
-                const auto text = pictures_[i].texts.find(element);
-                out += first ? "{" : ",{";
-                first = false;
-                out += "\"gauge\":" + std::to_string(i) +
-                       ",\"x\":" + std::to_string(places[i].left + element->position.x) +
-                       ",\"y\":" + std::to_string(places[i].top + element->position.y) +
-                       ",\"width\":" + std::to_string(string->img_size.x) +
-                       ",\"height\":" + std::to_string(string->img_size.y) + ",\"text\":";
-                append_json_text(out, text != pictures_[i].texts.end() ? text->second : "");
-                out += ",\"colour\":" + std::to_string(string->fg_color) +
-                       ",\"background\":" + std::to_string(string->bg_color) +
-                       ",\"flags\":" + std::to_string(string->draw_text_flags) +
-                       ",\"length\":" + std::to_string(string->max_string_length) + "}";
             }
         }
-        out += "]";
+        placements_ = places;
+    }
+
+    void copy(const Image& image, int64_t left, int64_t top, int64_t width, int64_t height)
+    {
+        const std::vector<uint8_t>& rgb = image.bytes();
+        const int64_t right = std::min<int64_t>(left + width, width_);
+        const int64_t bottom = std::min<int64_t>(top + height, height_);
+        for (int64_t y = std::max<int64_t>(top, 0); y < bottom; ++y) {
+            const auto first = static_cast<std::size_t>(y * width_ + left);
+            std::size_t in = first * 3;
+            std::size_t out = first * 4;
+            for (int64_t x = left; x < right; ++x, in += 3, out += 4) {
+                rgba_[out] = rgb[in];
+                rgba_[out + 1] = rgb[in + 1];
+                rgba_[out + 2] = rgb[in + 2];
+                rgba_[out + 3] = 255;
+            }
+        }
+        dirty_.push_back(box(left, top, right - left, bottom - top));
+    }
+
+    void append_texts(json& texts, std::size_t i) const
+    {
+        const auto& place = placements_[i];
+        for (const ELEMENT_HEADER* element : element_tree(pictures_[i].header)) {
+            if (element->element_type != ELEMENT_TYPE_STRING) {
+                continue;
+            }
+            const auto* string = reinterpret_cast<const ELEMENT_STRING*>(element);
+            const auto text = pictures_[i].texts.find(element);
+            texts.push_back(
+                {{"gauge", i},
+                 {"x", place.left + element->position.x},
+                 {"y", place.top + element->position.y},
+                 {"width", string->img_size.x},
+                 {"height", string->img_size.y},
+                 {"text", text != pictures_[i].texts.end() ? text->second : std::string()},
+                 {"colour", string->fg_color},
+                 {"flags", string->draw_text_flags},
+                 {"length", string->max_string_length}});
+        }
+    }
+
+    // The gauge's mouse areas that call the module, cut to the gauge's place.
+    void append_areas(json& areas, std::size_t i) const
+    {
+        const MOUSERECT* list = pictures_[i].header->mouse_rect;
+        const auto& place = placements_[i];
+        for (std::size_t n = 0; list != nullptr && list[n].rect_type != MOUSE_RECT_EOL; ++n) {
+            const MOUSERECT& area = list[n];
+            if (area.rect_type != MOUSE_RECT_CHILD || area.mouse_function == nullptr) {
+                continue;
+            }
+            const int64_t width =
+                std::min<int64_t>(area.relative_box.width, place.width - area.relative_box.x);
+            const int64_t height =
+                std::min<int64_t>(area.relative_box.height, place.height - area.relative_box.y);
+            areas.push_back({{"gauge", i},
+                             {"x", place.left + area.relative_box.x},
+                             {"y", place.top + area.relative_box.y},
+                             {"width", width},
+                             {"height", height},
+                             {"cursor", area.cursor},
+                             {"repeat", (area.mouse_flags & MOUSE_DOWN_REPEAT) != 0}});
+        }
     }
 
     std::unique_ptr<PanelRenderer> renderer_;
     std::vector<GaugePicture> pictures_;
     std::vector<GaugePicture> shapes_;  // the pictures without their texts
     std::vector<PanelRenderer::Placement> placements_;
-    std::string json_ = "\"gauges\":[],\"texts\":[]";
+    json dirty_ = json::array();
     uintptr_t handle_ = 0;
     std::vector<uint8_t> rgba_;
     int32_t width_ = 0;
@@ -221,57 +247,44 @@ private:
 };
 
 // What the page shows beside the panel and what its tests read: the key events and
-// sounds since the page last asked, and the launch's figures at the last frame.
+// sounds since the page last took them, and the launch's figures at the last frame.
 class PanelWatch : public HostObserver {
 public:
-    void key_event(uint32_t id, int32_t value) override { events_.emplace_back(id, value); }
+    void key_event(uint32_t id, int32_t value) override { events_.push_back({id, value}); }
     void sound_played(uint32_t handle, uint32_t resource_id, int32_t volume) override
     {
-        sounds_.emplace_back(resource_id, volume);
+        sounds_.push_back({resource_id, volume});
         page_sound_played(handle, volume);
     }
     void row(const TimelineRow& row) { row_ = row; }
 
-    void append_json(std::string& out)
+    std::size_t pending() const { return events_.size() + sounds_.size(); }
+    json take()
     {
-        out += "\"events\":[";
-        for (std::size_t i = 0; i < events_.size(); ++i) {
-            out += (i == 0 ? "[" : ",[") + std::to_string(events_[i].first) + "," +
-                   std::to_string(events_[i].second) + "]";
-        }
-        out += "],\"sounds\":[";
-        for (std::size_t i = 0; i < sounds_.size(); ++i) {
-            out += (i == 0 ? "[" : ",[") + std::to_string(sounds_[i].first) + "," +
-                   std::to_string(sounds_[i].second) + "]";
-        }
-        out += "]";
-        events_.clear();
-        sounds_.clear();
+        json taken = {{"events", std::move(events_)}, {"sounds", std::move(sounds_)}};
+        events_ = json::array();
+        sounds_ = json::array();
+        return taken;
+    }
+
+    void fill(std::array<double, api::figure_count>& figures) const
+    {
+        constexpr double none = std::numeric_limits<double>::quiet_NaN();
         if (!row_) {
             return;
         }
-        const auto optional = [&out](const char* name, const std::optional<double>& value) {
-            out += std::string(",\"") + name + "\":";
-            if (value) {
-                append_json_number(out, *value);
-            } else {
-                out += "null";
-            }
-        };
-        out += ",\"time\":" + std::to_string(row_->time_ms) + ",\"height\":";
-        append_json_number(out, row_->height_m);
-        out += ",\"speed\":";
-        append_json_number(out, row_->speed_kmh);
-        out += ",\"refSpeed\":";
-        append_json_number(out, row_->ref_speed_kmh);
-        optional("lamp", row_->lamp);
-        optional("lever", row_->lever);
-        optional("seconds", row_->seconds);
+        figures[api::time_ms] = static_cast<double>(row_->time_ms);
+        figures[api::height_m] = row_->height_m;
+        figures[api::speed_kmh] = row_->speed_kmh;
+        figures[api::ref_speed_kmh] = row_->ref_speed_kmh;
+        figures[api::lamp] = row_->lamp.value_or(none);
+        figures[api::lever] = row_->lever.value_or(none);
+        figures[api::seconds] = row_->seconds.value_or(none);
     }
 
 private:
-    std::vector<std::pair<uint32_t, int32_t>> events_;
-    std::vector<std::pair<uint32_t, int32_t>> sounds_;
+    json events_ = json::array();
+    json sounds_ = json::array();
     std::optional<TimelineRow> row_;
 };
 
@@ -279,10 +292,10 @@ private:
 // flight model on, frames as the page's display asks for them.
 class LivePanel {
 public:
-    LivePanel(const std::string& module_path, const WinchSite& site)
+    LivePanel(const std::string& module_path, const WinchSite& site, const LaunchFailure& failure)
         : trace_file_(std::fopen("/dev/null", "wb")),
-          session_(SessionOptions{.module_path = fresh_module_copy(module_path)}, trace_file_,
-                   "the live trace", messages_),
+          session_(SessionOptions{.module_path = module_path}, trace_file_, "the live trace",
+                   messages_),
           timeline_(session_.host(), [this](const TimelineRow& row) { watch_.row(row); })
     {
         Host& host = session_.host();
@@ -296,7 +309,7 @@ public:
         host.add_observer(&timeline_);
         host.add_observer(&watch_);
         run("install switch lamp setup display");
-        session_.model().start(site);
+        session_.model().start(site, failure);
     }
 
     ~LivePanel()
@@ -306,10 +319,11 @@ public:
             for (const char* gauge : {"display", "setup", "lamp", "switch"}) {
                 run(std::string("remove ") + gauge);
             }
-        } catch (const Failure&) {
-        } catch (const ScriptError&) {
+        } catch (const std::exception&) {
         }
     }
+    LivePanel(const LivePanel&) = delete;
+    LivePanel& operator=(const LivePanel&) = delete;
 
     // One script line; throws ScriptError or Failure.
     void run(const std::string& line) { session_.run_line(line); }
@@ -317,6 +331,25 @@ public:
     Host& host() { return session_.host(); }
     ModelLink& model() { return session_.model(); }
     PanelWatch& watch() { return watch_; }
+
+    // The figures of page_api.h as the last frame left them.
+    void fill(std::array<double, api::figure_count>& figures)
+    {
+        figures.fill(std::numeric_limits<double>::quiet_NaN());
+        watch_.fill(figures);
+        figures[api::pending_events] = static_cast<double>(watch_.pending());
+        if (const FlightModel* glider = session_.model().flight()) {
+            figures[api::height_m] = glider->height_m();
+            figures[api::glider_x_m] = glider->distance_m();
+            figures[api::pitch_deg] = glider->pitch_deg();
+            figures[api::cable_m] = glider->cable_m();
+            figures[api::phase] = static_cast<double>(glider->phase());
+            figures[api::winch_x_m] = glider->winch_distance_m();
+            const auto& failure = glider->failure();
+            figures[api::failure_kind] = failure ? static_cast<double>(failure->kind) : 0.0;
+            figures[api::failure_height] = failure ? failure->height_m : 0.0;
+        }
+    }
 
 private:
     // Closes the trace file once the session is gone.
@@ -338,21 +371,51 @@ private:
     TimelineLink timeline_;
 };
 
-// One run of the script box: its session while it runs, and what it left.
+// Counts a script run's frames and tells the page now and then: the frames so far and
+// the wall clock's time since the first.
+class Progress : public HostObserver {
+public:
+    void watch(Host& host)
+    {
+        host_ = &host;
+        host.add_observer(this);
+    }
+    void frame_ends() override
+    {
+        const int64_t now_ms = host_->wall_clock().now_ms();
+        if (frames_++ == 0) {
+            first_ms_ = now_ms;
+        }
+        const double now = emscripten_get_now();
+        if (now - told_ >= 100.0) {
+            told_ = now;
+            page_script_progress(static_cast<double>(frames_),
+                                 static_cast<double>(now_ms - first_ms_));
+        }
+    }
+
+private:
+    const Host* host_ = nullptr;
+    int64_t frames_ = 0;
+    int64_t first_ms_ = 0;
+    double told_ = 0.0;
+};
+
+// What the last script run left.
 struct ScriptRun {
-    std::unique_ptr<Session> session;
     std::string trace;
     std::string errors;
     int status = 0;
 };
 
-std::string module_path = "/tarnwick.wasm";
+const std::string module_path = "/tarnwick.wasm";
 std::unique_ptr<LivePanel> live;
 std::optional<ScriptRun> script_run;
 PanelPicture live_picture;
 PanelPicture script_picture;
+std::array<double, api::figure_count> figures{};
 std::string message;
-std::string view;
+std::string text_out;
 
 // Runs `action`, keeping a failure's message for page_message; the result is 0 when it
 // worked, 2 for a script error and 1 for any other failure.
@@ -361,13 +424,10 @@ int guarded(Action action)
 {
     try {
         action();
-        return 0;
+        return exit_ok;
     } catch (const ScriptError& error) {
         message = error.what();
         return exit_script_error;
-    } catch (const Failure& failure) {
-        message = failure.what();
-        return exit_failure;
     } catch (const std::exception& error) {
         message = error.what();
         return exit_failure;
@@ -376,12 +436,37 @@ int guarded(Action action)
 
 PanelPicture& picture_of(int which)
 {
-    return which == 0 ? live_picture : script_picture;
+    return which == api::live_panel ? live_picture : script_picture;
+}
+
+const char* hand_over(const json& value)
+{
+    text_out = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    return text_out.c_str();
+}
+
+// The mouse area at canvas point (x, y) of the live panel, with its gauge and the point
+// in the gauge's pixels.
+const MOUSERECT* live_area(int32_t x, int32_t y, const GAUGEHDR*& header, int32_t& gauge_x,
+                           int32_t& gauge_y, std::size_t& number)
+{
+    const auto gauge = live ? live_picture.gauge_at(x, y, gauge_x, gauge_y) : std::nullopt;
+    if (!gauge) {
+        return nullptr;
+    }
+    header = live->host().pictures()[*gauge].header;
+    return live->host().mouse_area(header, gauge_x, gauge_y, number);
 }
 
 }  // namespace
 
 extern "C" {
+
+// page_api::constants(), as JSON.
+EMSCRIPTEN_KEEPALIVE const char* page_constants()
+{
+    return hand_over(api::constants());
+}
 
 // The last failure's message.
 EMSCRIPTEN_KEEPALIVE const char* page_message()
@@ -389,19 +474,39 @@ EMSCRIPTEN_KEEPALIVE const char* page_message()
     return message.c_str();
 }
 
-// Takes the live panel off and puts a fresh one up: the module loaded anew, the four
-// gauges installed and the flight model at rest on the start with these settings.
+// Puts the live panel up, once in an instance: the module loaded, the four gauges
+// installed and the flight model at rest on the start with these settings. A setting
+// outside its range (page_api::settings) is refused: 2, with the reason. The launch may
+// fail as planned (page_api::failure_of).
 EMSCRIPTEN_KEEPALIVE int page_start(double headwind_kmh, double field_elevation_m,
-                                    double cable_length_m)
+                                    double cable_length_m, int failure_kind, int failure_band,
+                                    uint32_t seed)
 {
-    live.reset();
+    const double values[] = {headwind_kmh, field_elevation_m, cable_length_m};
+    for (int i = 0; i < api::setting_count; ++i) {
+        if (!api::in_range(api::settings[i], values[i], message)) {
+            return exit_script_error;
+        }
+    }
+    if (live) {
+        message = "the panel is up already: a new instance loads the module anew";
+        return exit_failure;
+    }
     return guarded([&] {
         WinchSite site;
         site.headwind_kmh = headwind_kmh;
         site.field_elevation_m = field_elevation_m;
         site.cable_length_m = cable_length_m;
-        live = std::make_unique<LivePanel>(module_path, site);
+        live = std::make_unique<LivePanel>(module_path, site,
+                                           api::failure_of(failure_kind, failure_band, seed));
     });
+}
+
+// Takes the live panel down before the page drops the instance: the gauges removed, so
+// the module frees its sounds, and the session closed.
+EMSCRIPTEN_KEEPALIVE void page_stop()
+{
+    live.reset();
 }
 
 // A script line on the live panel: `frame 1 MS`, `click GAUGE X Y`, `var TOKEN VALUE`...
@@ -422,20 +527,40 @@ EMSCRIPTEN_KEEPALIVE void page_unpin(uint32_t token)
     }
 }
 
+// The visitor's stick, -1 (full back) to 1 (full forward): from the first call in a
+// launch the visitor flies, not the model's pilot.
+EMSCRIPTEN_KEEPALIVE void page_stick(double position)
+{
+    if (FlightModel* glider = live ? live->model().flight() : nullptr) {
+        glider->set_stick(position);
+    }
+}
+
+// The live figures (page_api::Figure), page_api::figure_count doubles.
+EMSCRIPTEN_KEEPALIVE const double* page_figures()
+{
+    if (live) {
+        live->fill(figures);
+    }
+    return figures.data();
+}
+
+// The key events and sounds since the last call, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* page_take_events()
+{
+    return hand_over(live ? live->watch().take() : json::object());
+}
+
 // A mouse event (a script's word for it: left, leftrepeat, leftrelease...) at canvas
 // point (x, y) of the live panel, through the host's mouse areas as a click command
 // goes: the number of the area it fell in, 0 for none, -1 when the panel stopped.
 EMSCRIPTEN_KEEPALIVE int page_mouse(int32_t x, int32_t y, const char* event)
 {
+    const GAUGEHDR* header = nullptr;
     int32_t gauge_x = 0;
     int32_t gauge_y = 0;
-    const auto gauge = live ? live_picture.gauge_at(x, y, gauge_x, gauge_y) : std::nullopt;
-    if (!gauge) {
-        return 0;
-    }
-    const GAUGEHDR* header = live->host().pictures()[*gauge].header;
     std::size_t number = 0;
-    if (live->host().mouse_area(header, gauge_x, gauge_y, number) == nullptr) {
+    if (live_area(x, y, header, gauge_x, gauge_y, number) == nullptr) {
         return 0;
     }
     const std::string line = "click " + std::string(gauge_name(header)) + " " +
@@ -443,30 +568,15 @@ EMSCRIPTEN_KEEPALIVE int page_mouse(int32_t x, int32_t y, const char* event)
     return page_command(line.c_str()) == 0 ? static_cast<int>(number) : -1;
 }
 
-// The cursor of the mouse area at canvas point (x, y): CURSOR_NONE outside every area.
-EMSCRIPTEN_KEEPALIVE int page_cursor(int32_t x, int32_t y)
-{
-    int32_t gauge_x = 0;
-    int32_t gauge_y = 0;
-    const auto gauge = live ? live_picture.gauge_at(x, y, gauge_x, gauge_y) : std::nullopt;
-    if (!gauge) {
-        return CURSOR_NONE;
-    }
-    std::size_t number = 0;
-    const MOUSERECT* area =
-        live->host().mouse_area(live->host().pictures()[*gauge].header, gauge_x, gauge_y, number);
-    return area != nullptr && area->mouse_function != nullptr ? area->cursor : CURSOR_NONE;
-}
-
-// Draws the live panel (0) where it changed: PanelPicture's Change bits, the picture
-// then at page_pixels, page_width by page_height, RGBA. Where the last script left the
-// panel (1) was drawn when it ended: both bits while there is one.
+// Draws the live panel where it changed: page_api's Change bits; the picture is then at
+// page_pixels, page_width by page_height, RGBA, one buffer that stays where it is while
+// its size does. Where a script left the panel was drawn when it ended.
 EMSCRIPTEN_KEEPALIVE int page_draw(int which)
 {
-    if (which == 0) {
+    if (which == api::live_panel) {
         return live ? live_picture.update(live->host()) : 0;
     }
-    return script_run ? PanelPicture::picture_changed | PanelPicture::texts_changed : 0;
+    return script_run ? api::picture_changed | api::texts_changed : 0;
 }
 EMSCRIPTEN_KEEPALIVE const uint8_t* page_pixels(int which)
 {
@@ -481,17 +591,11 @@ EMSCRIPTEN_KEEPALIVE int32_t page_height(int which)
     return picture_of(which).height();
 }
 
-// The panel's gauges and texts, and for the live panel (0) the launch's figures and the
-// key events and sounds since the last call, as one JSON object.
-EMSCRIPTEN_KEEPALIVE const char* page_view(int which)
+// The panel's view (page_api.h), as JSON: only its texts when `texts_only` (what a
+// change of texts alone needs).
+EMSCRIPTEN_KEEPALIVE const char* page_view(int which, int texts_only)
 {
-    view = "{" + picture_of(which).json();
-    if (which == 0 && live) {
-        view += ",";
-        live->watch().append_json(view);
-    }
-    view += "}";
-    return view.c_str();
+    return hand_over(picture_of(which).view(texts_only != 0, which == api::live_panel && live));
 }
 
 // Runs the script at `path` (a file the page wrote) as `tarnwick-bench run NAME` would:
@@ -509,17 +613,16 @@ EMSCRIPTEN_KEEPALIVE int page_run_script(const char* path, const char* name)
     }
     std::ifstream script(path, std::ios::binary);
     SessionOptions options;
-    options.module_path = fresh_module_copy(module_path);
-    run.session = std::make_unique<Session>(options, trace, "the trace", errors);
+    options.module_path = module_path;
+    Progress progress;  // outlives the session, whose host calls it
+    auto session = std::make_unique<Session>(options, trace, "the trace", errors);
+    progress.watch(session->host());
     // The session closes the trace file when the run ends.
-    run.status = run.session->run(script, name, errors);
+    run.status = session->run(script, name, errors);
     std::ifstream written(trace_path, std::ios::binary);
     run.trace.assign(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
     run.errors = errors.str();
-    // Drawn now and the session dropped: while it lived, its host would be the one the
-    // live module's calls reach.
-    script_picture.update(run.session->host());
-    run.session.reset();
+    script_picture.update(session->host());
     script_run = std::move(run);
     return script_run->status;
 }

@@ -14,7 +14,17 @@
   same point, pixel for pixel outside the text boxes; the canvas is kept as
   page-screenshot.png in the artifact folder;
 - a site without its module, with a corrupt one, or opened from a file, and a browser
-  without WebAssembly or without Web Audio, show a plain message saying so.
+  without WebAssembly or without Web Audio, show a plain message saying so;
+- the keyboard alone reaches the lever and starts a launch; every visible control has
+  an accessible name; a setting outside what the launch takes is refused with a message;
+- at ?speed=6, left alone, the page's pilot flies to the release (440 m or more with the
+  defaults), #debrief then says it in metres, and the side view moves meanwhile;
+- the script box runs a chosen file's bytes (CR-only line ends as the command line
+  reads them), refuses an empty box and a file over its limit, and Stop ends a long run
+  while the live panel flies on;
+- restarts let each old instance of the host, module and memory, go (none is kept);
+- on a 390 x 844 touch screen the whole panel is on the screen, the page does not scroll
+  sideways, and a tap on the lever starts a launch.
 
 usage: page_test.py NATIVE_BENCH SITE ARTIFACT_DIR
 """
@@ -38,7 +48,7 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 CHROMIUM_FLAGS = [
     "--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--autoplay-policy=no-user-gesture-required", "--window-size=1700,1200",
+    "--autoplay-policy=no-user-gesture-required", "--window-size=1700,1200", "--js-flags=--expose-gc",
 ]
 SWITCH_SOUND = 0x1400
 START_PANEL = "install switch lamp setup display\nmodel winch\nframe 60 50\n"
@@ -75,11 +85,24 @@ def key_events(trace_part):
             if line.startswith("event ")]
 
 
+def start_browser(profile, mobile=None):
+    """Headless Chromium with its console and network logged; `mobile`: device metrics to
+    emulate (a touch screen)."""
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for flag in CHROMIUM_FLAGS + [f"--user-data-dir={profile}"]:
+        options.add_argument(flag)
+    if mobile:
+        options.add_experimental_option("mobileEmulation", {"deviceMetrics": mobile})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+
+
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        from selenium import webdriver
-        from selenium.webdriver.chrome.service import Service
         # The site, and beside it two broken copies: one without the module, one with a
         # module file cut short.
         cls.served = tempfile.mkdtemp()
@@ -98,12 +121,7 @@ class PageTest(unittest.TestCase):
         line = cls.server.stdout.readline()
         cls.url = line.split(" at ", 1)[1].split()[0]
         cls.profile = tempfile.mkdtemp()
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        for flag in CHROMIUM_FLAGS + [f"--user-data-dir={cls.profile}"]:
-            options.add_argument(flag)
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
-        cls.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        cls.driver = start_browser(cls.profile)
         cls.driver.set_script_timeout(120)
         cls.driver.get(cls.url)
         cls.state = cls.wait_for("return tarnwickPage.ready || tarnwickPage.error !== null", 20)
@@ -136,14 +154,15 @@ class PageTest(unittest.TestCase):
         """A real mouse click at point (x, y) of the gauge on the live canvas."""
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.by import By
-        place = self.page(f"JSON.parse(tarnwickPage.page.api.view(1 - 1)).gauges.find(g => g.name === '{gauge}')")
+        place = self.page(f"JSON.parse(tarnwickPage.page.api.view(0, 0)).gauges.find(g => g.name === '{gauge}')")
         canvas = self.driver.find_element(By.ID, "panel")
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", canvas)
         size = canvas.size
         ActionChains(self.driver).move_to_element_with_offset(
             canvas, place["left"] + x - size["width"] // 2, place["top"] + y - size["height"] // 2
         ).click().perform()
 
-    def test_1_loads_clean(self):
+    def test_01_loads_clean(self):
         self.assertEqual(self.page("tarnwickPage.error"), None)
         self.assertTrue(self.state, "the page did not become ready")
         ready_ms = self.page("tarnwickPage.readyMs")
@@ -151,7 +170,7 @@ class PageTest(unittest.TestCase):
         self.assertLess(ready_ms, 2000)
         self.wait_for("return tarnwickPage.frames > 30")
 
-    def test_2_live_arrows_and_lever(self):
+    def test_02_live_arrows_and_lever(self):
         self.assertEqual(self.page("[tarnwickPage.lamp, tarnwickPage.lever, tarnwickPage.lcd]"), [3, 0, "0450"])
         self.click_canvas("setup", 441, 49)
         self.assertTrue(self.wait_for("return tarnwickPage.lcd === '0460'"), self.page("tarnwickPage.lcd"))
@@ -185,7 +204,7 @@ class PageTest(unittest.TestCase):
         return self.wait_for(f"return tarnwickPage.script && tarnwickPage.script.name === '{name}' "
                              "&& tarnwickPage.script", 60)
 
-    def test_3_script_box(self):
+    def test_03_script_box(self):
         demo = (ROOT / "examples" / "demo.tws").read_bytes()
         run = self.run_script_box("demo.tws", demo)
         native = subprocess.run([BENCH, "run", "demo.tws"], cwd=ROOT / "examples", capture_output=True, timeout=120)
@@ -204,7 +223,7 @@ class PageTest(unittest.TestCase):
         frames = self.page("tarnwickPage.frames")
         self.assertTrue(self.wait_for(f"return tarnwickPage.frames > {frames + 10}"), "the live panel stopped")
 
-    def test_4_picture_equals_snapshot(self):
+    def test_04_picture_equals_snapshot(self):
         run = self.run_script_box("picture.tws", PICTURE_SCRIPT.encode())
         self.assertEqual(run["status"], 0)
         picture = self.driver.execute_script("""
@@ -239,7 +258,7 @@ class PageTest(unittest.TestCase):
         self.click_canvas("setup", 441, 49)
         self.assertTrue(self.wait_for("return tarnwickPage.lcd === '0450'"), self.page("tarnwickPage.lcd"))
 
-    def test_5_console_and_requests(self):
+    def test_05_console_and_requests(self):
         import json
         origin = self.url.rstrip("/")
         errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
@@ -254,7 +273,7 @@ class PageTest(unittest.TestCase):
                     outside.append(url)
         self.assertEqual(outside, [])
 
-    def test_6_plain_messages(self):
+    def test_06_plain_messages(self):
         from selenium.webdriver.common.by import By
         cases = [
             (self.url + "missing/", "tarnwick.wasm is missing"),
@@ -283,6 +302,253 @@ class PageTest(unittest.TestCase):
                 finally:
                     self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
                                                 {"identifier": added["identifier"]})
+
+    # ---- the pilot's seat ------------------------------------------------------------
+
+    def fresh_page(self, query="?speed=6"):
+        """The page loaded anew (at `query`), ready to fly, with an empty console."""
+        self.driver.get(self.url + query)
+        self.assertTrue(self.wait_for("return tarnwickPage.ready", 20), self.page("tarnwickPage.error"))
+        self.driver.get_log("browser")
+
+    def assert_console_clean(self):
+        errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+        self.assertEqual(errors, [])
+
+    def press_lever_up(self):
+        self.driver.execute_script(
+            "document.querySelector('#panel-areas button[aria-label^=\"Lever, upper\"]').focus()")
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        ActionChains(self.driver).send_keys(Keys.ENTER).perform()
+        self.assertTrue(self.wait_for("return tarnwickPage.lever === 1", 5), "the launch did not start")
+
+    def test_07_keyboard_and_names(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        self.fresh_page("")
+        reached = None
+        for _ in range(40):
+            ActionChains(self.driver).send_keys(Keys.TAB).perform()
+            name = self.page("document.activeElement.getAttribute('aria-label') || ''")
+            if "lever" in name.lower():
+                reached = name
+                break
+        self.assertTrue(reached, "Tab never reached the lever")
+        self.assertIn("upper half", reached)
+        ActionChains(self.driver).send_keys(Keys.SPACE).perform()
+        self.assertTrue(self.wait_for("return tarnwickPage.lever === 1 && tarnwickPage.lamp !== 3", 5),
+                        self.page("[tarnwickPage.lever, tarnwickPage.lamp]"))
+
+        # Every control the browser shows has a name in its accessibility tree.
+        tree = self.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+        roles = {"button", "checkbox", "combobox", "spinbutton", "slider", "textbox", "link",
+                 "radio", "menulistpopup", "image", "img"}
+        nameless = []
+        for node in tree:
+            role = node.get("role", {}).get("value")
+            if node.get("ignored") or role not in roles:
+                continue
+            if not node.get("name", {}).get("value", "").strip():
+                nameless.append(role)
+        self.assertEqual(nameless, [])
+        # Each display line says what it shows.
+        lines = self.page("[...document.querySelectorAll('#display-lines li')].map(l => l.textContent)")
+        self.assertEqual(len(lines), 8)
+        self.assertIn("throttle", lines[0])
+        self.assertIn("rad", lines[4])
+        self.assertIn("km/h", lines[5])
+        self.assert_console_clean()
+
+    def test_08_settings_refused(self):
+        self.fresh_page("")
+        cases = [("wind", "500", "-20 to 60"), ("wind", "1e308", "-20 to 60"),
+                 ("elevation", "-100", "0 to 3000"), ("cable", "1e12", "400 to 3000"),
+                 ("cable", "100", "400 to 3000")]
+        for field, value, words in cases:
+            with self.subTest(field=field, value=value):
+                restarts = self.page("tarnwickPage.restarts")
+                self.driver.execute_script(
+                    "const box = document.getElementById(arguments[0]); box.value = arguments[1];"
+                    "box.dispatchEvent(new Event('change'));", field, value)
+                message = self.page("document.getElementById('settings-message')")
+                self.assertTrue(message.is_displayed())
+                self.assertIn(words, message.text)
+                self.assertEqual(self.page("tarnwickPage.restarts"), restarts, "a refused value restarted")
+                self.driver.execute_script(
+                    "const box = document.getElementById(arguments[0]); box.value = box.defaultValue;"
+                    "box.dispatchEvent(new Event('change'));", field)
+                self.assertTrue(self.wait_for(f"return tarnwickPage.restarts > {restarts} && tarnwickPage.lamp === 3"))
+                self.assertFalse(self.page("document.getElementById('settings-message')").is_displayed())
+        self.assert_console_clean()
+
+    def test_09_pilot_flies_to_release(self):
+        self.fresh_page()
+        scene = "document.getElementById('scene').toDataURL()"
+        before = self.page(scene)
+        self.press_lever_up()
+        self.assertTrue(self.wait_for("return tarnwickPage.height > 20", 20))
+        self.assertNotEqual(self.page(scene), before, "the side view did not move")
+        self.assertTrue(self.wait_for("return !document.getElementById('debrief').hidden", 30),
+                        self.page("[tarnwickPage.height, tarnwickPage.launchMs]"))
+        text = self.page("document.getElementById('debrief').textContent")
+        import re
+        release = re.search(r"Release at (\d+) m \(set 450 m\)", text)
+        self.assertTrue(release, text)
+        self.assertGreaterEqual(int(release.group(1)), 440)
+        self.assertRegex(text, r"Top height \d+ m")
+        self.assertIn("Flown by the page's pilot", text)
+        rows = self.page("document.querySelectorAll('#launches tr').length")
+        self.assertEqual(rows, 2)
+        self.assert_console_clean()
+
+    def test_10_script_box_bytes_empty_stop(self):
+        from selenium.webdriver.common.by import By
+        self.fresh_page("")
+        # A file's own bytes: CR-only line ends are one line to the command line, where
+        # `install` then meets words it does not know.
+        crlf_less = START_PANEL.replace("\n", "\r").encode() + b"frame 10 50\r"
+        native, _ = native_run("", "cr.tws")
+        with tempfile.TemporaryDirectory() as folder:
+            pathlib.Path(folder, "cr.tws").write_bytes(crlf_less)
+            native = subprocess.run([BENCH, "run", "cr.tws"], cwd=folder, capture_output=True, timeout=60)
+        self.assertEqual(native.returncode, 2)
+        run = self.run_script_box("cr.tws", crlf_less)
+        self.assertEqual((run["status"], run["errors"]), (2, native.stderr.decode()))
+
+        # An empty box does not run.
+        self.driver.execute_script("tarnwickPage.script = null; const box = document.getElementById('script');"
+                                   "box.value = '  \\n'; box.dispatchEvent(new Event('input'));")
+        self.driver.find_element(By.ID, "run-script").click()
+        self.assertIn("empty", self.page("document.getElementById('script-status').textContent"))
+        self.assertEqual(self.page("[tarnwickPage.script, tarnwickPage.scriptRunning]"), [None, False])
+
+        # A file over the limit is refused, saying the limit.
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder, "big.tws")
+            path.write_bytes(b"frame 1 50\n" * 200000)
+            self.driver.find_element(By.ID, "script-file").send_keys(str(path))
+            self.assertTrue(self.wait_for(
+                "return document.getElementById('script-status').textContent.includes('up to 1.0 MB')"),
+                self.page("document.getElementById('script-status').textContent"))
+
+        # A long run shows its progress, Stop ends it, and the live panel flies meanwhile.
+        self.driver.execute_script("const box = document.getElementById('script');"
+                                   "box.value = 'install switch lamp setup display\\nmodel winch\\nframe 5000000 50\\n';"
+                                   "box.dispatchEvent(new Event('input'));")
+        frames = self.page("tarnwickPage.frames")
+        self.driver.find_element(By.ID, "run-script").click()
+        self.assertTrue(self.wait_for(
+            "return /[1-9][0-9]* frames/.test(document.getElementById('script-status').textContent)", 20),
+            self.page("document.getElementById('script-status').textContent"))
+        self.assertGreater(self.page("tarnwickPage.frames"), frames + 5, "the live panel stopped")
+        self.driver.find_element(By.ID, "stop-script").click()
+        self.assertEqual(self.page("[tarnwickPage.scriptRunning, tarnwickPage.script.stopped]"), [False, True])
+        self.assertIn("stopped by you", self.page("document.getElementById('script-status').textContent"))
+        self.assert_console_clean()
+
+    def test_11_restarts_let_the_old_instances_go(self):
+        self.fresh_page("")
+        # Each instance's memory is watched through a weak reference: once let go and
+        # collected, the reference is empty.
+        self.driver.set_script_timeout(120)
+        kept = self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const page = tarnwickPage.page;
+            const watched = [];
+            (async () => {
+              for (let i = 0; i < 40; i++) {
+                watched.push(new WeakRef(page.host.HEAPU8.buffer));
+                await page.restart();
+              }
+              for (let i = 0; i < 5; i++) { gc(); await new Promise(r => setTimeout(r, 50)); }
+              done([watched.filter(w => w.deref() !== undefined).length, tarnwickPage.restarts,
+                    tarnwickPage.lamp, tarnwickPage.error]);
+            })();""")
+        self.assertEqual(kept, [0, 40, 3, None])
+        self.assert_console_clean()
+
+    def test_12_phone(self):
+        profile = tempfile.mkdtemp()
+        phone = start_browser(profile, {"width": 390, "height": 844, "pixelRatio": 3, "touch": True})
+        try:
+            phone.get(self.url)
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and not phone.execute_script("return tarnwickPage.ready"):
+                time.sleep(0.05)
+            layout = phone.execute_script("""
+                const box = document.getElementById('panel').getBoundingClientRect();
+                return {left: box.left, right: box.right, width: innerWidth,
+                        scroll: document.documentElement.scrollWidth,
+                        pixels: document.getElementById('panel').width};""")
+            self.assertEqual(layout["width"], 390)
+            self.assertGreaterEqual(layout["left"], 0)
+            self.assertLessEqual(layout["right"], 390)
+            self.assertLessEqual(layout["scroll"], 390, "the page scrolls sideways")
+            # Sharp on a dense screen: the canvas has the screen's pixels, not the CSS ones.
+            self.assertGreater(layout["pixels"], layout["right"] - layout["left"] + 1)
+            # A tap on the lever's upper half starts the launch.
+            lever = phone.execute_script("""
+                const b = document.querySelector('#panel-areas button[aria-label^="Lever, upper"]');
+                b.scrollIntoView({block: 'center'});
+                const r = b.getBoundingClientRect();
+                return [r.left + r.width / 2, r.top + r.height / 2];""")
+            for kind in ("touchStart", "touchEnd"):
+                points = [{"x": lever[0], "y": lever[1]}] if kind == "touchStart" else []
+                phone.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline and phone.execute_script("return tarnwickPage.lever") != 1:
+                time.sleep(0.05)
+            self.assertEqual(phone.execute_script("return tarnwickPage.lever"), 1, "the tap did not start a launch")
+            errors = [entry for entry in phone.get_log("browser") if entry["level"] == "SEVERE"]
+            self.assertEqual(errors, [])
+        finally:
+            phone.quit()
+            shutil.rmtree(profile, ignore_errors=True)
+
+    def launch_holding(self, key):
+        """A launch with `key` held for its first 8 s: height and speed 12 s in."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        self.driver.execute_async_script("tarnwickPage.page.restart().then(arguments[0])")
+        self.press_lever_up()
+        self.driver.execute_script("document.activeElement.blur()")
+        ActionChains(self.driver).key_down(key).perform()
+        try:
+            self.assertTrue(self.wait_for("return tarnwickPage.launchMs >= 8000", 20))
+        finally:
+            ActionChains(self.driver).key_up(key).perform()
+        self.assertTrue(self.wait_for("return tarnwickPage.launchMs >= 12000", 20))
+        self.assertEqual(self.page("tarnwickPage.flying"), "you")
+        self.assertIn("You have the glider", self.page("document.getElementById('pilot').textContent"))
+        return self.page("[tarnwickPage.height, tarnwickPage.speed]")
+
+    def test_13_you_fly(self):
+        from selenium.webdriver.common.keys import Keys
+        self.fresh_page()
+        pushed = self.launch_holding(Keys.ARROW_UP)
+        pulled = self.launch_holding(Keys.ARROW_DOWN)
+        self.assertTrue(pulled[0] - pushed[0] >= 15 or abs(pulled[1] - pushed[1]) >= 10, (pushed, pulled))
+        self.assertGreater(pulled[0], pushed[0], "pulling climbs more than pushing")
+        self.assert_console_clean()
+
+    def test_14_cable_break_low(self):
+        self.fresh_page()
+        self.driver.execute_script(
+            "const choice = document.getElementById('failure'); choice.value = "
+            "[...choice.options].find(o => o.textContent === 'cable break, low in the climb').value;"
+            "choice.dispatchEvent(new Event('change'));")
+        self.assertTrue(self.wait_for("return tarnwickPage.restarts === 1 && tarnwickPage.lamp === 3"))
+        self.press_lever_up()
+        self.assertTrue(self.wait_for("return tarnwickPage.page.figures.failureKind > 0", 20))
+        self.assertIn("lower half of the lever", self.page("document.getElementById('failure-advice').textContent"))
+        top = 0
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and self.page("document.getElementById('debrief').hidden"):
+            top = max(top, self.page("tarnwickPage.height"))
+            time.sleep(0.05)
+        self.assertLess(top, 400)
+        self.assertIn("Cable break at", self.page("document.getElementById('debrief').textContent"))
+        self.assert_console_clean()
 
 
 if __name__ == "__main__":

@@ -1,0 +1,158 @@
+#include "bench/web/page_api.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "bench/model/flight_model.h"
+#include "bench/model/timeline.h"
+#include "module/host_interface.h"
+#include "module/key_events.h"
+
+namespace tarnwick::bench::page_api {
+
+namespace {
+
+std::string css_colour(int rgb)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", rgb & 0xFFFFFF);
+    return text;
+}
+
+std::string figure_text(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+nlohmann::json lamp_states()
+{
+    nlohmann::json colours = nlohmann::json::array();
+    for (const double state : {icon_value::lamp_off, icon_value::lamp_yellow, icon_value::lamp_red,
+                               icon_value::lamp_green}) {
+        colours.push_back(css_colour(lamp_colour(state)));
+    }
+    return {{"off", icon_value::lamp_off},
+            {"yellow", icon_value::lamp_yellow},
+            {"red", icon_value::lamp_red},
+            {"green", icon_value::lamp_green},
+            {"colours", colours}};
+}
+
+nlohmann::json setting_list()
+{
+    nlohmann::json list = nlohmann::json::array();
+    for (const Setting& setting : settings) {
+        list.push_back({{"id", setting.id},
+                        {"label", setting.label},
+                        {"unit", setting.range.unit},
+                        {"min", setting.range.min},
+                        {"max", setting.range.max},
+                        {"step", setting.step},
+                        {"value", setting.range.fallback}});
+    }
+    return list;
+}
+
+using Kind = LaunchFailure::Kind;
+using Band = LaunchFailure::Band;
+
+nlohmann::json failure_list()
+{
+    nlohmann::json kinds = nlohmann::json::array();
+    for (const auto& [kind, name] : {std::pair{Kind::cable_break, "cable break"},
+                                     std::pair{Kind::weak_link, "weak-link break"},
+                                     std::pair{Kind::winch_power, "loss of winch power"}}) {
+        kinds.push_back({{"id", static_cast<int>(kind)}, {"name", name}});
+    }
+    nlohmann::json bands = nlohmann::json::array();
+    for (const auto& [band, name] :
+         {std::pair{Band::low, "low in the climb"},
+          std::pair{Band::middle, "in the middle of the climb"},
+          std::pair{Band::high, "high in the climb"}, std::pair{Band::random, "at random"}}) {
+        bands.push_back({{"id", static_cast<int>(band)}, {"name", name}});
+    }
+    return {{"kinds", kinds}, {"bands", bands}};
+}
+
+// The display's eight lines: what the host's variable means and its unit, as the module
+// shows it (gauges/display_gauge.cpp).
+nlohmann::json display_lines()
+{
+    return {
+        "engine 1 throttle lever (token 128), 0 to 16384",
+        "engine 1 mixture lever (token 130), 0 to 16384",
+        "engine 1 N1 (token 135), 16384 = 100 %",
+        "seconds since the launch started, s",
+        "elevator deflection (token 782), rad",
+        "airspeed (token 61), km/h",
+        "altitude (token 73), m",
+        "vertical speed (token 65), m/s",
+    };
+}
+
+}  // namespace
+
+bool in_range(const Setting& setting, double value, std::string& message)
+{
+    const SettingRange& range = setting.range;
+    if (std::isfinite(value) && value >= range.min && value <= range.max) {
+        return true;
+    }
+    const std::string unit(range.unit);
+    message = std::string(setting.label) + " " + figure_text(value) + " " + unit +
+              " is outside what the launch takes: " + figure_text(range.min) + " to " +
+              figure_text(range.max) + " " + unit;
+    return false;
+}
+
+LaunchFailure failure_of(int kind, int band, uint32_t seed)
+{
+    LaunchFailure failure;
+    if (kind < static_cast<int>(Kind::cable_break) || kind > static_cast<int>(Kind::winch_power) ||
+        band < static_cast<int>(Band::low) || band > static_cast<int>(Band::random)) {
+        return failure;
+    }
+    failure.kind = static_cast<Kind>(kind);
+    failure.height_m = LaunchFailure::height_for(static_cast<Band>(band), seed);
+    return failure;
+}
+
+nlohmann::json constants()
+{
+    nlohmann::json figures = nlohmann::json::array();
+    for (const std::string_view name : figure_names) {
+        figures.push_back(name);
+    }
+    return {
+        {"panels", {{"live", live_panel}, {"script", script_panel}}},
+        {"change", {{"picture", picture_changed}, {"texts", texts_changed}}},
+        {"figures", figures},
+        {"lamp", lamp_states()},
+        {"lever", {{"down", icon_value::lever_down}, {"up", icon_value::lever_up}}},
+        {"cursor",
+         {{"none", CURSOR_NONE},
+          {"upArrow", CURSOR_UPARROW},
+          {"downArrow", CURSOR_DOWNARROW},
+          {"hand", CURSOR_HAND}}},
+        {"phase",
+         {{"atRest", static_cast<int>(FlightModel::Phase::hooked_at_rest)},
+          {"groundRun", static_cast<int>(FlightModel::Phase::ground_run)},
+          {"climb", static_cast<int>(FlightModel::Phase::climb)},
+          {"freeFlight", static_cast<int>(FlightModel::Phase::free_flight)},
+          {"landed", static_cast<int>(FlightModel::Phase::landed)}}},
+        {"settings", setting_list()},
+        {"failures", failure_list()},
+        {"displayLines", display_lines()},
+        {"keyEvents",
+         {{"start", KEY_THROTTLE_FULL},
+          {"release", KEY_ENGINE_AUTO_SHUTDOWN},
+          {"elevator", KEY_ELEVATOR_SET}}},
+        {"tokens", {{"startGate", token::on_ground}, {"units", token::units}}},
+        {"units", {{"metres", 2}, {"feet", 0}}},
+    };
+}
+
+}  // namespace tarnwick::bench::page_api

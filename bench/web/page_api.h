@@ -1,0 +1,93 @@
+// The page's contract with its host (bench/web/page.cpp, web/*.js): what each `page_`
+// function hands over, and the constants the page's JavaScript takes from the host
+// (page_constants) instead of keeping copies of its own.
+//
+// Per animation frame the page reads the live figures, a row of doubles at
+// page_figures() named by `figure_names`; only when page_draw reports a change does it
+// ask for the panel's view, one JSON object (only `texts` when only the texts changed):
+//   gauges  [{name, left, top, width, height}]  each gauge's place on the canvas, px
+//   texts   [{gauge, x, y, width, height, text, colour, flags, length}]  each string
+//           element: its box on the canvas, its text, colour (COLORREF), draw-text
+//           flags and most characters
+//   areas   [{gauge, x, y, width, height, cursor, repeat}]  each mouse area that has a
+//           mouse function, its box on the canvas, its cursor and whether a held
+//           button repeats
+//   dirty   [[x, y, width, height]]  where the picture changed since the last view
+// and, when page_figures says there are some, the key events and sounds since the
+// last call (page_take_events): {events: [[id, value]], sounds: [[resource, volume]]}.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/model/flight_model.h"
+
+namespace tarnwick::bench::page_api {
+
+// Which panel a call means.
+enum Panel : int { live_panel = 0, script_panel = 1 };
+
+// page_draw's bits: what changed since the last draw.
+enum Change : int { picture_changed = 1, texts_changed = 2 };
+
+// The live figures, one double each, in this order (NaN where there is no value).
+enum Figure : int {
+    time_ms,         // the wall clock since the first frame
+    height_m,        // above the field
+    speed_kmh,       // airspeed
+    ref_speed_kmh,   // the wind's speed the module compares with
+    lamp,            // the lamp's picture (Lamp), NaN before the lamp showed one
+    lever,           // the switch's picture (Lever)
+    seconds,         // the display's line 4: seconds since the start
+    glider_x_m,      // from the start point towards the winch
+    pitch_deg,       // the glider's nose above the horizon
+    cable_m,         // the paid-out cable, 0 once it is gone
+    winch_x_m,       // where the winch stands
+    phase,           // the flight model's phase (Phase)
+    failure_kind,    // the launch failure that came (LaunchFailure::Kind), 0 before one
+    failure_height,  // where it came, m above the field
+    pending_events,  // key events and sounds waiting for page_take_events
+    figure_count
+};
+inline constexpr std::array<std::string_view, figure_count> figure_names = {
+    "time",  "height", "speed",  "refSpeed", "lamp",        "lever",         "seconds",       "x",
+    "pitch", "cable",  "winchX", "phase",    "failureKind", "failureHeight", "pendingEvents",
+};
+// A figure added to the enum and not named here would reach the page nameless.
+static_assert(std::none_of(figure_names.begin(), figure_names.end(),
+                           [](std::string_view name) { return name.empty(); }),
+              "every figure has its name");
+
+// A setting of the live launch: the page's input for one of the flight model's
+// settings, whose range and default the model gives (setting::all).
+struct Setting {
+    std::string_view id;     // the page's input
+    std::string_view label;  // what the page calls it
+    double step;             // the input's step
+    const SettingRange& range;
+};
+enum SettingIndex : int { headwind_setting, elevation_setting, cable_setting, setting_count };
+inline constexpr std::array<Setting, setting_count> settings = {{
+    {"wind", "Headwind", 1.0, setting::headwind},
+    {"elevation", "Field elevation", 10.0, setting::field_elevation},
+    {"cable", "Cable", 50.0, setting::cable_length},
+}};
+
+// Whether `value` lies in the setting's range; `message` says why not.
+bool in_range(const Setting& setting, double value, std::string& message);
+
+// The launch failure a page's choice stands for: `kind` and `band` as
+// LaunchFailure::Kind and ::Band number them (kind 0: none), `seed` for a random height.
+LaunchFailure failure_of(int kind, int band, uint32_t seed);
+
+// Everything the JavaScript takes from the host once, at start: the panels, change
+// bits, figures, lamp states and their one palette (the timeline's), lever positions,
+// cursors, flight phases, settings, launch failures, the display's lines with their
+// meanings, and the key events and tokens the page watches.
+nlohmann::json constants();
+
+}  // namespace tarnwick::bench::page_api

@@ -1,0 +1,83 @@
+// The page's contract with its host: what it refuses and what it hands the page.
+#include "bench/web/page_api.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "bench/model/timeline.h"
+
+namespace {
+
+using namespace tarnwick::bench;
+namespace api = tarnwick::bench::page_api;
+
+// The host refuses what `model winch` refuses, whatever the page's inputs let through.
+TEST(PageApi, SettingsOutsideTheModelsRangesAreRefusedWithTheRange)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        api::SettingIndex setting;
+        double value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {api::headwind_setting, 0.0, true},      {api::headwind_setting, -20.0, true},
+        {api::headwind_setting, 60.0, true},     {api::headwind_setting, 60.001, false},
+        {api::headwind_setting, 500.0, false},   {api::headwind_setting, 1e308, false},
+        {api::headwind_setting, inf, false},     {api::headwind_setting, std::nan(""), false},
+        {api::elevation_setting, -100.0, false}, {api::elevation_setting, 3000.0, true},
+        {api::cable_setting, 100.0, false},      {api::cable_setting, 1e12, false},
+        {api::cable_setting, 1200.0, true},
+    };
+    for (const Case& c : cases) {
+        const api::Setting& setting = api::settings[c.setting];
+        std::string message;
+        EXPECT_EQ(api::in_range(setting, c.value, message), c.taken)
+            << setting.label << " " << c.value;
+        if (!c.taken) {
+            char range[64];
+            std::snprintf(range, sizeof range, "%g to %g", setting.range.min, setting.range.max);
+            EXPECT_NE(message.find(range), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(PageApi, AFailureChoiceStandsForTheModelsKindAndHeight)
+{
+    using Kind = LaunchFailure::Kind;
+    using Band = LaunchFailure::Band;
+    const LaunchFailure low =
+        api::failure_of(static_cast<int>(Kind::cable_break), static_cast<int>(Band::low), 7);
+    EXPECT_EQ(low.kind, Kind::cable_break);
+    EXPECT_EQ(low.height_m, LaunchFailure::height_for(Band::low));
+    const LaunchFailure random =
+        api::failure_of(static_cast<int>(Kind::winch_power), static_cast<int>(Band::random), 7);
+    EXPECT_EQ(random.height_m, LaunchFailure::height_for(Band::random, 7));
+    // None, and numbers the page has no business sending, plan no failure.
+    for (const auto& [kind, band] :
+         {std::pair{0, 0}, std::pair{9, 0}, std::pair{1, 9}, std::pair{-1, 0}}) {
+        EXPECT_EQ(api::failure_of(kind, band, 0).kind, Kind::none) << kind << " " << band;
+    }
+}
+
+// The page draws the lamp in the timeline's colours, and reads each figure by its name.
+TEST(PageApi, ConstantsCarryTheTimelinesPaletteAndEveryFigure)
+{
+    const nlohmann::json constants = api::constants();
+    const auto& colours = constants["lamp"]["colours"];
+    for (const double state : {icon_value::lamp_off, icon_value::lamp_yellow, icon_value::lamp_red,
+                               icon_value::lamp_green}) {
+        char css[8];
+        std::snprintf(css, sizeof css, "#%06x", lamp_colour(state));
+        EXPECT_EQ(colours.at(static_cast<std::size_t>(state)), css);
+    }
+    ASSERT_EQ(constants["figures"].size(), static_cast<std::size_t>(api::figure_count));
+    EXPECT_EQ(constants["figures"][api::pending_events], "pendingEvents");
+    EXPECT_EQ(constants["settings"][api::cable_setting]["max"], setting::cable_length.max);
+}
+
+}  // namespace

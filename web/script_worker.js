@@ -1,0 +1,45 @@
+// The script box's runner: one script in an instance of the page's host of its own, off
+// the page's main thread, so that the live panel flies on and Stop can end it at any
+// moment (the page ends the worker, instance and all). Given the compiled host, the
+// module file and the script's very bytes; answers with the progress now and then and
+// the run's result: status, trace, messages, and the panel where the script ended.
+import createTarnwickPage from "./tarnwick-page.js";
+
+const SCRIPT_PANEL = 1;
+
+self.onmessage = async ({ data }) => {
+  const { code, module, name, bytes } = data;
+  try {
+    const host = await createTarnwickPage({
+      print: () => {},
+      printErr: () => {},
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code));
+        return {};
+      },
+      scriptProgress: (frames, ms) => postMessage({ progress: { frames, ms } }),
+      pageSounds: { load() {}, play() {}, free() {} },
+    });
+    host.FS.writeFile("/tarnwick.wasm", module);
+    host.FS.mkdirTree("/scripts");
+    const path = "/scripts/" + name.replace(/[^A-Za-z0-9._-]/g, "_");
+    host.FS.writeFile(path, bytes);
+    const call = (fn, result, types, args) => host.ccall(fn, result, types, args);
+    const status = call("page_run_script", "number", ["string", "string"], [path, name]);
+    const at = call("page_script_trace", "number", [], []);
+    const trace = host.HEAPU8.slice(at, at + call("page_script_trace_size", "number", [], []));
+    const errors = call("page_script_errors", "string", [], []);
+    call("page_draw", "number", ["number"], [SCRIPT_PANEL]);
+    const width = call("page_width", "number", ["number"], [SCRIPT_PANEL]);
+    const height = call("page_height", "number", ["number"], [SCRIPT_PANEL]);
+    const pixels = call("page_pixels", "number", ["number"], [SCRIPT_PANEL]);
+    const rgba = host.HEAPU8.slice(pixels, pixels + width * height * 4);
+    const view = JSON.parse(call("page_view", "string", ["number", "number"], [SCRIPT_PANEL, 0]));
+    postMessage({ done: { status, trace, errors, rgba, width, height, view } }, [trace.buffer, rgba.buffer]);
+  } catch (error) {
+    const what = error instanceof WebAssembly.RuntimeError || error instanceof RangeError
+      ? `the script ran out of room in the browser (${error.message})`
+      : (error && error.message) || String(error);
+    postMessage({ failed: what });
+  }
+};
