@@ -182,6 +182,19 @@ std::string help_text(const CLI::App& run)
            manual + "\n" + (run.get_footer().empty() ? "" : "\n" + run.get_footer() + "\n");
 }
 
+// The option of `run` called --`long_name`, or null. Looked up here rather than by
+// CLI11's `count(name)`, whose lookup may not throw: running out of memory there would
+// end the bench.
+const CLI::Option* option_named(const CLI::App& run, std::string_view long_name)
+{
+    for (const CLI::Option* option : run.get_options()) {
+        if (!option->get_lnames().empty() && option->get_lnames().front() == long_name) {
+            return option;
+        }
+    }
+    return nullptr;
+}
+
 // The options that only change another one, refused alone: they would do nothing.
 void check_option_pairs(const CLI::App& run)
 {
@@ -191,13 +204,16 @@ void check_option_pairs(const CLI::App& run)
         const char* what;
     };
     constexpr Pair pairs[] = {
-        {"--fps", "--animate", "the animation's pictures per second"},
-        {"--animate-scale", "--animate", "the animation's size"},
+        {"fps", "animate", "the animation's pictures per second"},
+        {"animate-scale", "animate", "the animation's size"},
     };
     for (const Pair& pair : pairs) {
-        if (run.count(pair.option) > 0 && run.count(pair.needs) == 0) {
-            throw CLI::ValidationError(std::string(pair.option) + " does nothing without " +
-                                       pair.needs + ": it sets " + pair.what);
+        const CLI::Option* option = option_named(run, pair.option);
+        const CLI::Option* needs = option_named(run, pair.needs);
+        if (option != nullptr && needs != nullptr && option->count() > 0 && needs->count() == 0) {
+            throw CLI::ValidationError(std::string("--") + pair.option +
+                                       " does nothing without --" + pair.needs + ": it sets " +
+                                       pair.what);
         }
     }
 }

@@ -140,44 +140,47 @@ void Session::run_line(std::string_view line)
 
 int Session::finish(int status, std::ostream& errors)
 {
-    // The trace is out before the files are put in place: a trace that could not be
-    // written fails the run.
+    // Every file is completed, then the trace is written out and closed, and only then
+    // are the files put in place: a trace that could not be written, or closed, fails
+    // the run and leaves every file as it was.
     trace_.flush();
-    if (status == exit_ok && !trace_.failed()) {
-        if (!finish_outputs(errors)) {
-            status = exit_failure;
-        }
-    } else {
-        media_.discard();
-        if (timeline_files_) {
-            timeline_files_->discard();
-        }
-        place_.discard();
-    }
+    bool completed = status == exit_ok && !trace_.failed() && complete_outputs(errors);
     if (!trace_.close()) {
         // A reader that has gone away wants no more; a filter then ends without a word.
         if (!trace_.reader_gone()) {
             report(errors, trace_.error());
         }
         status = exit_failure;
+        completed = false;
+    } else if (status == exit_ok && !completed) {
+        status = exit_failure;
+    }
+    std::string error;
+    if (!completed) {
+        discard_outputs();
+    } else if (!place_.put_in_place(error)) {
+        report(errors, error);
+        status = exit_failure;
     }
     return status;
 }
 
-bool Session::finish_outputs(std::ostream& errors)
+bool Session::complete_outputs(std::ostream& errors)
 {
     bool ok = media_.finish();
     if (timeline_files_) {
         ok = timeline_files_->finish(errors) && ok;
     }
-    std::string error;
-    if (!ok) {
-        place_.discard();
-    } else if (!place_.put_in_place(error)) {
-        report(errors, error);
-        ok = false;
-    }
     return ok;
+}
+
+void Session::discard_outputs()
+{
+    media_.discard();
+    if (timeline_files_) {
+        timeline_files_->discard();
+    }
+    place_.discard();
 }
 
 }  // namespace tarnwick::bench

@@ -68,7 +68,9 @@ private:
     void run_lines(LineReader& reader);
     // The trace closed and the outputs put in place or discarded; the exit status.
     int finish(int status, std::ostream& errors);
-    bool finish_outputs(std::ostream& errors);
+    // Every output written whole, to be put in place; false with each failure reported.
+    bool complete_outputs(std::ostream& errors);
+    void discard_outputs();
     // Ends a run stopped inside a call of the module, as `run` ends a failed one, and
     // the process with it: nothing may unwind through the module's frames.
     void stop_inside_module(const std::string& what);

@@ -92,16 +92,23 @@ bool OutputPlace::make_folder(std::string& error)
         }
         if (fs::exists(prefix, failed)) {
             failed = std::make_error_code(std::errc::not_a_directory);
-        } else if (!fs::create_directory(prefix, failed) && !failed) {
-            failed = std::make_error_code(std::errc::file_exists);
+        } else {
+            // Listed before it is made, so that nothing is allocated after.
+            made_folders_.push_back(prefix.string());
+            note_made_folder(made_folders_.back());
+            if (!fs::create_directory(prefix, failed) && !failed) {
+                failed = std::make_error_code(std::errc::file_exists);
+            }
+            if (failed) {
+                made_folders_.pop_back();
+                unnote_made_folder();
+            }
         }
         if (failed) {
             error =
                 "cannot make the output folder " + shown_name(folder_) + ": " + failed.message();
             return false;
         }
-        made_folders_.push_back(prefix.string());
-        note_made_folder(prefix.string());
     }
     return true;
 }
@@ -149,21 +156,16 @@ bool OutputPlace::keep(OutputFile& out, std::string& error)
 
 bool OutputPlace::put_in_place(std::string& error)
 {
+    // Room for the roll-back's results first: it allocates nothing once files move.
+    std::vector<char> left(kept_.size(), 0);
     // No signal comes between the first rename and the last.
     const SignalHold hold;
     for (std::size_t i = 0; i < kept_.size(); ++i) {
         std::string reason;
         if (!kept_[i]->put_in_place(reason)) {
-            error = "cannot put " + shown_name(kept_[i]->path()) + " in place: " + reason;
-            bool all_back = true;
-            for (std::size_t j = i; j-- > 0;) {
-                all_back = kept_[j]->take_back() && all_back;
-            }
-            if (!all_back) {
-                error +=
-                    " (and some files of the run are in place, as their previous ones "
-                    "could not be kept)";
-            }
+            roll_back(i, left);
+            error = "cannot put " + shown_name(kept_[i]->path()) + " in place: " + reason +
+                    what_was_left(left);
             discard();
             return false;
         }
@@ -176,6 +178,42 @@ bool OutputPlace::put_in_place(std::string& error)
     made_folders_.clear();
     forget_made_folders();
     return true;
+}
+
+void OutputPlace::roll_back(std::size_t failed, std::vector<char>& left) noexcept
+{
+    for (std::size_t j = failed; j-- > 0;) {
+        left[j] = kept_[j]->take_back() ? 0 : stays_new;
+    }
+    for (std::size_t j = 0; j < kept_.size(); ++j) {
+        if (left[j] == 0 && !kept_[j]->discard()) {
+            left[j] = stays_hidden;
+        }
+    }
+}
+
+std::string OutputPlace::what_was_left(const std::vector<char>& left) const
+{
+    std::string new_files;
+    std::string hidden_files;
+    for (std::size_t j = 0; j < kept_.size(); ++j) {
+        std::string& list = left[j] == stays_new ? new_files : hidden_files;
+        if (left[j] != 0) {
+            list += (list.empty() ? "" : ", ") + shown_name(kept_[j]->path());
+        }
+        if (left[j] == stays_new && !kept_[j]->kept_aside().empty()) {
+            new_files += " (its previous file is at " + shown_name(kept_[j]->kept_aside()) + ")";
+        }
+    }
+    std::string said;
+    if (!new_files.empty()) {
+        said += " (and the run's new file stays at " + new_files +
+                ": what it replaced could not be put back)";
+    }
+    if (!hidden_files.empty()) {
+        said += " (and the hidden file beside " + hidden_files + " could not be removed)";
+    }
+    return said;
 }
 
 void OutputPlace::discard()

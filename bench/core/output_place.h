@@ -58,6 +58,13 @@ private:
     std::string input_at(const std::string& path) const;
     bool in_folder(const std::string& path) const;
     bool make_folder(std::string& error);
+    // After the file at `failed` could not be put in place: those before it are taken
+    // back and every file removed, `left` marking those that stay (it allocates nothing).
+    static constexpr char stays_new = 1;
+    static constexpr char stays_hidden = 2;
+    void roll_back(std::size_t failed, std::vector<char>& left) noexcept;
+    // What the message adds for the files that stay.
+    std::string what_was_left(const std::vector<char>& left) const;
 
     std::string folder_;
     std::vector<Input> inputs_;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bench/os/float_text.h"
+#include "bench/os/standard_streams.h"
 
 namespace tarnwick::bench {
 
@@ -164,9 +165,8 @@ bool Trace::flush()
             fail("the stream failed");
         }
     } else if (file_ != nullptr && (!pending_.empty() || std::ferror(file_) != 0)) {
-        errno = 0;
-        const std::size_t written = std::fwrite(pending_.data(), 1, pending_.size(), file_);
-        if (written != pending_.size() || std::fflush(file_) != 0 || std::ferror(file_) != 0) {
+        errno = write_to_stream(file_, pending_.data(), pending_.size());
+        if (errno != 0 || std::ferror(file_) != 0) {
             fail_with_errno("a write failed");
         }
     }
@@ -179,7 +179,8 @@ bool Trace::close()
     flush();
     if (file_ != nullptr) {
         errno = 0;
-        if (std::fclose(file_) != 0) {
+        // A close cut short by a signal has closed the file all the same.
+        if (std::fclose(file_) != 0 && errno != EINTR) {
             fail_with_errno("closing failed");
         }
         file_ = nullptr;

@@ -39,6 +39,10 @@ std::optional<std::span<const std::byte>> module_resource(uintptr_t handle, uint
     return find_module_resource(handle, id, type);
 }
 
+// Whether the build found the font: without it, texts are left out with a warning; with
+// it, a font that cannot be read is an error.
+constexpr bool font_built_in = sizeof(TARNWICK_SEGMENT_FONT) > 1;
+
 std::string hex_id(uint32_t id)
 {
     char text[16];
@@ -82,9 +86,14 @@ public:
 
     bool recording() const { return animation_.has_value() || !options_.sound_track.empty(); }
 
+    // The panel as it stands. A picture that cannot be drawn right (a font that cannot
+    // be read, a text FreeType failed on) stops the run: throws Failure.
     const Image& render()
     {
         if (!text_.ok() && !font_warned_) {
+            if (font_built_in) {
+                throw Failure("cannot draw the panel: " + text_.error());
+            }
             font_warned_ = true;
             report(messages_,
                    "no seven-segment font (Debian package fonts-dseg): texts are left out");
@@ -92,6 +101,9 @@ public:
         const Image& picture = renderer_.render(host_.pictures());
         for (const uint32_t id : renderer_.take_missing()) {
             report(messages_, "the module has no readable bitmap " + hex_id(id));
+        }
+        if (text_.ok() && !text_.error().empty()) {
+            throw Failure("cannot draw the panel: " + text_.error());
         }
         return picture;
     }

@@ -4,6 +4,8 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "module/host_interface.h"
@@ -30,19 +32,47 @@ int64_t pixels(FT_Pos value_26_6)
     return (value_26_6 + 32) >> 6;
 }
 
+// FreeType's messages, made from its own list as fterrors.h shows.
+struct FreetypeMessage {
+    int code;
+    const char* text;
+};
+// clang-format off
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}}
+constexpr FreetypeMessage freetype_messages[] =
+#include FT_ERRORS_H
+;
+// clang-format on
+
+// FreeType's message for its error, with its number.
+std::string freetype_error(FT_Error error)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%02X", static_cast<unsigned>(error));
+    for (const FreetypeMessage& message : freetype_messages) {
+        if (message.text != nullptr && message.code == error) {
+            return std::string(message.text) + " (FreeType error " + number + ")";
+        }
+    }
+    return std::string("FreeType error ") + number;
+}
+
 }  // namespace
 
 TextRenderer::TextRenderer(const std::string& font_path)
 {
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
-        error_ = "cannot start FreeType";
+    if (const FT_Error failed = FT_Init_FreeType(&library); failed != 0) {
+        error_ = "cannot start FreeType: " + freetype_error(failed);
         return;
     }
     library_ = library;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, font_path.c_str(), 0, &face) != 0) {
-        error_ = "cannot read the font " + font_path;
+    if (const FT_Error failed = FT_New_Face(library, font_path.c_str(), 0, &face); failed != 0) {
+        error_ = "cannot read the font " + font_path + ": " + freetype_error(failed);
         return;
     }
     face_ = face;
@@ -58,61 +88,87 @@ TextRenderer::~TextRenderer()
     }
 }
 
-TextRenderer::Metrics TextRenderer::measure(uint32_t pixel_size)
+int TextRenderer::measure(uint32_t pixel_size, Metrics& metrics)
 {
     FT_Face face = as_face(face_);
-    Metrics metrics;
-    if (FT_Set_Pixel_Sizes(face, 0, pixel_size) != 0 ||
-        FT_Load_Char(face, '8', FT_LOAD_DEFAULT) != 0) {
-        return metrics;
+    if (const FT_Error failed = FT_Set_Pixel_Sizes(face, 0, pixel_size); failed != 0) {
+        return failed;
+    }
+    if (const FT_Error failed = FT_Load_Char(face, '8', FT_LOAD_DEFAULT); failed != 0) {
+        return failed;
     }
     metrics.digit_height = pixels(face->glyph->metrics.height);
     metrics.digit_advance = pixels(face->glyph->advance.x);
-    return metrics;
+    return 0;
 }
 
-uint32_t TextRenderer::size_for(const TextBox& box, std::size_t max_chars)
+int TextRenderer::size_for(const TextBox& box, std::size_t max_chars, uint32_t& size)
 {
     const auto key = std::make_tuple(box.width, box.height, max_chars);
     if (const auto found = sizes_.find(key); found != sizes_.end()) {
-        return found->second;
+        size = found->second;
+        return 0;
     }
     const double tallest = static_cast<double>(box.height) * height_share;
     const double widest = static_cast<double>(box.width) * width_share;
     const auto chars = static_cast<int64_t>(std::max<std::size_t>(max_chars, 1));
     uint32_t chosen = 1;
     // Sizes grow monotonically in both measures, so the first that overflows ends it.
-    for (uint32_t size = 1; size <= 1024; ++size) {
-        const Metrics metrics = measure(size);
+    for (uint32_t tried = 1; tried <= 1024; ++tried) {
+        Metrics metrics;
+        if (const int failed = measure(tried, metrics); failed != 0) {
+            return failed;
+        }
         if (static_cast<double>(metrics.digit_height) > tallest ||
             static_cast<double>(metrics.digit_advance * chars) > widest) {
             break;
         }
-        chosen = size;
+        chosen = tried;
     }
     sizes_[key] = chosen;
-    return chosen;
+    size = chosen;
+    return 0;
 }
 
-void TextRenderer::draw(Image& image, const TextBox& box, std::string_view text,
+bool TextRenderer::draw(Image& image, const TextBox& box, std::string_view text,
                         std::size_t max_chars, Rgb colour, uint32_t draw_text_flags)
 {
     if (!ok() || text.empty() || box.width <= 0 || box.height <= 0) {
-        return;
+        return ok();
     }
-    FT_Face face = as_face(face_);
-    const uint32_t size = size_for(box, max_chars);
-    const Metrics metrics = measure(size);
+    uint32_t size = 0;
+    Metrics metrics;
+    int failed = size_for(box, max_chars, size);
+    if (failed == 0) {
+        failed = measure(size, metrics);
+    }
+    if (failed == 0) {
+        failed = draw_glyphs(image, box, text, colour, draw_text_flags, metrics);
+    }
+    if (failed != 0) {
+        if (error_.empty()) {
+            error_ =
+                "cannot draw the text \"" + std::string(text) + "\": " + freetype_error(failed);
+        }
+        return false;
+    }
+    return true;
+}
 
+int TextRenderer::draw_glyphs(Image& image, const TextBox& box, std::string_view text, Rgb colour,
+                              uint32_t draw_text_flags, const Metrics& metrics)
+{
+    FT_Face face = as_face(face_);
     // Each byte is a character of its own (the module writes plain ASCII figures).
     std::vector<FT_UInt> glyphs;
     int64_t advance = 0;
     for (const char c : text) {
         const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<unsigned char>(c));
         glyphs.push_back(glyph);
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0) {
-            advance += pixels(face->glyph->advance.x);
+        if (const FT_Error failed = FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT); failed != 0) {
+            return failed;
         }
+        advance += pixels(face->glyph->advance.x);
     }
     // Centred down on the digits' ink rather than the font's line height: figures are
     // all these elements show, and they should sit in the middle of the window.
@@ -123,9 +179,12 @@ void TextRenderer::draw(Image& image, const TextBox& box, std::string_view text,
             : box.y + pixels(face->size->metrics.ascender);
 
     for (const FT_UInt glyph : glyphs) {
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0 ||
-            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
-            continue;
+        if (const FT_Error failed = FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT); failed != 0) {
+            return failed;
+        }
+        if (const FT_Error failed = FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+            failed != 0) {
+            return failed;
         }
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
@@ -146,6 +205,7 @@ void TextRenderer::draw(Image& image, const TextBox& box, std::string_view text,
         }
         pen_x += pixels(slot->advance.x);
     }
+    return 0;
 }
 
 }  // namespace tarnwick::bench

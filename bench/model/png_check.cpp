@@ -12,10 +12,35 @@ namespace tarnwick::bench {
 
 namespace {
 
-bool read_exactly(std::FILE* file, unsigned char* bytes, std::size_t size)
-{
-    return std::fread(bytes, 1, size, file) == size;
-}
+// Reads the file from its start, block by block.
+class Reader {
+public:
+    explicit Reader(const OutputFile& file) : file_(file) {}
+    // False when the file ends first, or cannot be read (`error` then says why).
+    bool read_exactly(unsigned char* bytes, std::size_t size)
+    {
+        while (size > 0) {
+            const long long got = file_.read_at(offset_, bytes, size, error);
+            if (got <= 0) {
+                return false;
+            }
+            offset_ += static_cast<uint64_t>(got);
+            bytes += got;
+            size -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+    bool at_end()
+    {
+        unsigned char byte = 0;
+        return file_.read_at(offset_, &byte, 1, error) == 0;
+    }
+    std::string error;
+
+private:
+    const OutputFile& file_;
+    uint64_t offset_ = 0;
+};
 
 uint32_t big_endian(const unsigned char* bytes)
 {
@@ -23,18 +48,12 @@ uint32_t big_endian(const unsigned char* bytes)
            uint32_t{bytes[3]};
 }
 
-}  // namespace
-
-bool is_whole_png(std::FILE* file, std::string& reason)
+// The chunks from the signature to the end chunk, and nothing after.
+bool check_chunks(Reader& reader, const std::array<unsigned char, 8>& signature,
+                  std::string& reason)
 {
-    static constexpr std::array<unsigned char, 8> signature = {0x89, 'P',  'N',  'G',
-                                                               '\r', '\n', 0x1A, '\n'};
-    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
     std::array<unsigned char, 8> start{};
-    if (!read_exactly(file, start.data(), start.size()) || start != signature) {
+    if (!reader.read_exactly(start.data(), start.size()) || start != signature) {
         reason = "not a PNG picture";
         return false;
     }
@@ -43,7 +62,7 @@ bool is_whole_png(std::FILE* file, std::string& reason)
     std::array<unsigned char, 64 * 1024> block{};
     for (;;) {
         std::array<unsigned char, 8> head{};
-        if (!read_exactly(file, head.data(), head.size())) {
+        if (!reader.read_exactly(head.data(), head.size())) {
             reason = "a PNG picture cut off";
             return false;
         }
@@ -56,7 +75,7 @@ bool is_whole_png(std::FILE* file, std::string& reason)
         uLong crc = crc32(0, head.data() + 4, 4);
         while (left > 0) {
             const auto size = static_cast<std::size_t>(std::min<uint32_t>(left, block.size()));
-            if (!read_exactly(file, block.data(), size)) {
+            if (!reader.read_exactly(block.data(), size)) {
                 reason = "a PNG picture cut off";
                 return false;
             }
@@ -64,7 +83,7 @@ bool is_whole_png(std::FILE* file, std::string& reason)
             left -= static_cast<uint32_t>(size);
         }
         std::array<unsigned char, 4> stored{};
-        if (!read_exactly(file, stored.data(), stored.size())) {
+        if (!reader.read_exactly(stored.data(), stored.size())) {
             reason = "a PNG picture cut off";
             return false;
         }
@@ -78,8 +97,24 @@ bool is_whole_png(std::FILE* file, std::string& reason)
             break;
         }
     }
-    if (!data || std::fgetc(file) != EOF) {
+    if (!data || !reader.at_end()) {
         reason = "a damaged PNG picture";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool is_whole_png(const OutputFile& file, std::string& reason)
+{
+    static constexpr std::array<unsigned char, 8> signature = {0x89, 'P',  'N',  'G',
+                                                               '\r', '\n', 0x1A, '\n'};
+    Reader reader(file);
+    if (!check_chunks(reader, signature, reason)) {
+        if (!reader.error.empty()) {
+            reason = "a picture that cannot be read back: " + reader.error;
+        }
         return false;
     }
     return true;

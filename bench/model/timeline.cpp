@@ -287,7 +287,7 @@ void TimelinePlot::start_thinning()
     }
 }
 
-void TimelinePlot::append_row(const TimelineRow& row)
+void TimelinePlot::note_extents(const TimelineRow& row)
 {
     if (!any_rows_) {
         first_ms_ = row.time_ms;
@@ -319,9 +319,12 @@ void TimelinePlot::append_row(const TimelineRow& row)
         max_seconds_ = std::max(max_seconds_, *row.seconds);
     }
     max_events_ = std::max(max_events_, row.events.size());
+}
 
+TimelinePlot::Point TimelinePlot::point_of(const TimelineRow& row, uint64_t order)
+{
     Point point;
-    point.order = row_count_++;
+    point.order = order;
     point.time_ms = row.time_ms;
     const auto plotted = [](const std::optional<double>& value) {
         return value && std::isfinite(*value) ? *value : std::nan("");
@@ -334,7 +337,13 @@ void TimelinePlot::append_row(const TimelineRow& row)
     }
     point.events = row.events.size();
     point.labelled = !burst_name(row).empty();
-    std::string& out = point.line;
+    point.line = data_line(row);
+    return point;
+}
+
+std::string TimelinePlot::data_line(const TimelineRow& row)
+{
+    std::string out;
     append_seconds(out, row.time_ms);
     for (const double value : {row.height_m, row.speed_kmh, row.ref_speed_kmh}) {
         out += ' ';
@@ -359,6 +368,13 @@ void TimelinePlot::append_row(const TimelineRow& row)
         out += burst_name(row);
         out += "\"\n";
     }
+    return out;
+}
+
+void TimelinePlot::append_row(const TimelineRow& row)
+{
+    note_extents(row);
+    Point point = point_of(row, row_count_++);
     if (stretch_ms_ > 0) {
         add_to_stretch(std::move(point));
         return;
@@ -370,6 +386,13 @@ void TimelinePlot::append_row(const TimelineRow& row)
 }
 
 namespace {
+
+// A stream that stops at a failure, running out of memory, says nothing: made to throw
+// instead, a script is never kept cut short.
+void pass_failures_on(std::ostream& stream)
+{
+    stream.exceptions(std::ios::badbit | std::ios::failbit);
+}
 
 // A plot of the given clauses, or an empty one that says why.
 void plot(std::ostringstream& gp, const std::vector<std::string>& clauses, const char* empty_label)
@@ -408,6 +431,7 @@ std::string seconds_text(int64_t ms)
 std::string TimelinePlot::closing() const
 {
     std::ostringstream gp;
+    pass_failures_on(gp);
     for (const Point& point : rows_) {
         gp << point.line;
     }
@@ -490,6 +514,7 @@ void TimelinePlot::plot_lamp(std::ostringstream& gp, int64_t box_ms) const
                                              {2.0, "red: release"},
                                              {0.0, "olive: dark"}}) {
             std::ostringstream entry;
+            pass_failures_on(entry);
             entry << "NaN with boxes lc rgb '#" << std::hex << std::setw(6) << std::setfill('0')
                   << lamp_colour(state) << "' title '" << meaning << "'";
             lamp.push_back(entry.str());

@@ -118,6 +118,11 @@ private:
         std::string line;       // in the data block
     };
     using Points = std::vector<Point>;
+    // The ranges and the parts that have something to show, with the row's values.
+    void note_extents(const TimelineRow& row);
+    static Point point_of(const TimelineRow& row, uint64_t order);
+    // The row's line in the data block.
+    static std::string data_line(const TimelineRow& row);
     void add_to_stretch(Point point);
     void start_thinning();
     static void thin(Points& points);

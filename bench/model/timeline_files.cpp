@@ -88,23 +88,37 @@ bool TimelineFiles::finish_csv(std::ostream& errors)
     return true;
 }
 
-bool TimelineFiles::finish_picture(std::ostream& errors)
+bool TimelineFiles::finish_script(std::string& error)
 {
-    const std::string picture_path = place_.path_of(picture_);
-    std::string error = script_.error;
+    error = script_.error;
     if (error.empty()) {
         script_.pending += plot_.closing();
         write_pending(script_, true);
-        if (script_.file.failed()) {
-            error = "cannot write its script " + shown_name(place_.path_of(script_.name)) + ": " +
-                    script_.file.error();
+        if (!script_.file.flush()) {
+            error = script_.file.error();
         }
+    }
+    return error.empty();
+}
+
+bool TimelineFiles::finish_picture(std::ostream& errors)
+{
+    // Each message names the file that failed: the script, or the picture.
+    const std::string script_failed =
+        "cannot write the timeline's script " + shown_name(place_.path_of(script_.name)) + ": ";
+    const std::string picture_failed =
+        "cannot draw the timeline " + shown_name(place_.path_of(picture_)) + ": ";
+    std::string error;
+    if (!finish_script(error)) {
+        script_.file.discard();
+        report(errors, script_failed + error);
+        return false;
     }
     OutputFile picture;
     std::string messages;
-    const bool drawn = error.empty() && place_.open(picture_, picture, error) &&
-                       draw_timeline(script_.file.stream(), picture.stream(), messages, error) &&
-                       place_.keep(picture, error) && place_.keep(script_.file, error);
+    const bool drawn = place_.open(picture_, picture, error) &&
+                       draw_timeline(script_.file, picture, messages, error) &&
+                       place_.keep(picture, error);
     for (std::size_t at = 0; at < messages.size();) {
         const std::size_t end = std::min(messages.find('\n', at), messages.size());
         if (end > at) {
@@ -114,9 +128,14 @@ bool TimelineFiles::finish_picture(std::ostream& errors)
     }
     if (!drawn) {
         script_.file.discard();
-        report(errors, "cannot draw the timeline " + shown_name(picture_path) + ": " + error);
+        report(errors, picture_failed + error);
+        return false;
     }
-    return drawn;
+    if (!place_.keep(script_.file, error)) {
+        report(errors, script_failed + error);
+        return false;
+    }
+    return true;
 }
 
 bool TimelineFiles::finish(std::ostream& errors)

@@ -3,7 +3,6 @@
 // in place at the end of a run that worked.
 #pragma once
 
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,6 +37,8 @@ private:
     void open(Output& output, const std::string& start);
     void write_pending(Output& output, bool all);
     bool finish_csv(std::ostream& errors);
+    // The script's rest written out; false with `error` set.
+    bool finish_script(std::string& error);
     bool finish_picture(std::ostream& errors);
 
     OutputPlace& place_;
@@ -48,10 +49,10 @@ private:
     bool started_ = false;
 };
 
-// Runs gnuplot on `script` (read from its start), the PNG it draws on its standard output
-// going into `picture`. What gnuplot says goes to `messages`; false with `error` set
-// when it could not draw.
-bool draw_timeline(std::FILE* script, std::FILE* picture, std::string& messages,
+// Runs gnuplot on `script` (read from its start, all of it written out), the PNG it draws
+// on its standard output going into `picture`. What gnuplot says goes to `messages`;
+// false with `error` set when it could not draw.
+bool draw_timeline(const OutputFile& script, OutputFile& picture, std::string& messages,
                    std::string& error);
 
 // Whether gnuplot is there to draw; false with `error` set to why not.

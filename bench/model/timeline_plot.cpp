@@ -26,7 +26,8 @@ bool timeline_drawing_available(std::string& error)
     return true;
 }
 
-bool draw_timeline(std::FILE* script, std::FILE* picture, std::string& messages, std::string& error)
+bool draw_timeline(const OutputFile& script, OutputFile& picture, std::string& messages,
+                   std::string& error)
 {
     const auto gnuplot = find_program("gnuplot");
     if (!gnuplot) {
@@ -34,8 +35,12 @@ bool draw_timeline(std::FILE* script, std::FILE* picture, std::string& messages,
         return false;
     }
     // Named as a file, gnuplot reads its input in blocks rather than byte by byte.
-    const ProgramRun run =
-        run_program({*gnuplot, "--default-settings", "/dev/stdin"}, {"LC_ALL=C"}, script, picture);
+    if (!picture.flush()) {
+        error = picture.error();
+        return false;
+    }
+    const ProgramRun run = run_program({*gnuplot, "--default-settings", "/dev/stdin"}, {"LC_ALL=C"},
+                                       script.descriptor(), picture.descriptor());
     messages = run.messages;
     if (!run.exited) {
         error = "gnuplot did not run: " + run.failure;

@@ -20,7 +20,7 @@ bool timeline_drawing_available(std::string& error)
     return false;
 }
 
-bool draw_timeline(std::FILE*, std::FILE*, std::string&, std::string& error)
+bool draw_timeline(const OutputFile&, OutputFile&, std::string&, std::string& error)
 {
     error = no_pictures();
     return false;

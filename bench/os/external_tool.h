@@ -1,7 +1,6 @@
 // Running an outside program for the bench's media options.
 #pragma once
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,10 +20,9 @@ struct ProgramRun {
 
 // Runs `arguments[0]` (a path, never searched) with `arguments` and only `environment`
 // (NAME=VALUE), no shell in between, and waits for it; a signal that ends the bench ends
-// it too. Its standard input reads `input` from the start and its standard output writes
-// into `output` where that stands; null stands for the null device.
+// it too. Its standard input reads the file open as `input` from its start and its
+// standard output writes into `output` where that stands; -1 stands for the null device.
 ProgramRun run_program(const std::vector<std::string>& arguments,
-                       const std::vector<std::string>& environment, std::FILE* input,
-                       std::FILE* output);
+                       const std::vector<std::string>& environment, int input, int output);
 
 }  // namespace tarnwick

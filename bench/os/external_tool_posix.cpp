@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "bench/os/output_file.h"
 
@@ -21,11 +20,11 @@ namespace {
 
 constexpr std::size_t kept_message_bytes = 64 * 1024;
 
-// Reads the pipe to its end; what is past the kept bytes is read and dropped, so the
-// program never waits on a full pipe.
-std::string drain(int descriptor)
+// Reads the pipe to its end into `text`, made room for beforehand, so that nothing is
+// allocated while the program runs; what is past the kept bytes is read and dropped, so
+// the program never waits on a full pipe.
+void drain(int descriptor, std::string& text)
 {
-    std::string text;
     char block[4096];
     for (;;) {
         const ssize_t got = ::read(descriptor, block, sizeof block);
@@ -38,28 +37,35 @@ std::string drain(int descriptor)
         const std::size_t room = kept_message_bytes - std::min(text.size(), kept_message_bytes);
         text.append(block, std::min(room, static_cast<std::size_t>(got)));
     }
-    return text;
 }
 
 // Starts argv[0] with its standard input reading `input`, its standard output writing
-// `output` (the null device for either when null) and its standard error writing the
+// `output` (the null device for either when -1) and its standard error writing the
 // pipe end `messages`. posix_spawn's result: 0, or the error number.
-int spawn(const std::vector<char*>& argv, const std::vector<char*>& environment, std::FILE* input,
-          std::FILE* output, int messages, pid_t& child)
+int spawn(const std::vector<char*>& argv, const std::vector<char*>& environment, int input,
+          int output, int messages, pid_t& child)
 {
     posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (input != nullptr) {
-        posix_spawn_file_actions_adddup2(&actions, ::fileno(input), STDIN_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (const int failed = posix_spawn_file_actions_init(&actions); failed != 0) {
+        return failed;
     }
-    if (output != nullptr) {
-        posix_spawn_file_actions_adddup2(&actions, ::fileno(output), STDOUT_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // Each action may run out of memory; the program must not start without it (it
+    // would write into the bench's own standard output).
+    int failed = input >= 0 ? posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO)
+                            : posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
+                                                               O_RDONLY, 0);
+    if (failed == 0) {
+        failed = output >= 0 ? posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO)
+                             : posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
+                                                                "/dev/null", O_WRONLY, 0);
     }
-    posix_spawn_file_actions_adddup2(&actions, messages, STDERR_FILENO);
+    if (failed == 0) {
+        failed = posix_spawn_file_actions_adddup2(&actions, messages, STDERR_FILENO);
+    }
+    if (failed != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return failed;
+    }
     // The bench ignores SIGPIPE and SIGXFSZ; the program gets them as usual.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -102,23 +108,26 @@ void wait_for(pid_t child, ProgramRun& run)
 
 std::optional<std::string> find_program(const std::string& name)
 {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
+    // Split by hand: a string stream that runs out of memory would only stop, and the
+    // program would seem missing.
+    const char* variable = std::getenv("PATH");
+    const std::string path = variable != nullptr ? variable : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t end = std::min(path.find(':', start), path.size());
+        const std::string folder = path.substr(start, end - start);
         const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
         struct stat status {};
         if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
             ::access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
+        start = end + 1;
     }
     return std::nullopt;
 }
 
 ProgramRun run_program(const std::vector<std::string>& arguments,
-                       const std::vector<std::string>& environment, std::FILE* input,
-                       std::FILE* output)
+                       const std::vector<std::string>& environment, int input, int output)
 {
     ProgramRun run;
     if (arguments.empty()) {
@@ -135,11 +144,12 @@ ProgramRun run_program(const std::vector<std::string>& arguments,
         variables.push_back(const_cast<char*>(variable.c_str()));
     }
     variables.push_back(nullptr);
-    if ((input != nullptr && (std::fflush(input) != 0 || std::fseek(input, 0, SEEK_SET) != 0)) ||
-        (output != nullptr && std::fflush(output) != 0)) {
+    if (input >= 0 && ::lseek(input, 0, SEEK_SET) < 0) {
         run.failure = std::strerror(errno);
         return run;
     }
+    std::string said;
+    said.reserve(kept_message_bytes);
     int messages[2];
     if (::pipe2(messages, O_CLOEXEC) != 0) {
         run.failure = std::strerror(errno);
@@ -161,10 +171,11 @@ ProgramRun run_program(const std::vector<std::string>& arguments,
         run.failure = std::string("cannot start ") + arguments[0] + ": " + std::strerror(started);
         return run;
     }
-    run.messages = drain(messages[0]);
+    drain(messages[0], said);
     ::close(messages[0]);
     wait_for(child, run);
     note_child_process(0);
+    run.messages = std::move(said);
     return run;
 }
 

@@ -1,7 +1,7 @@
 #include "bench/os/output_file.h"
 
-#include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "bench/os/output_file_system.h"
 
@@ -9,80 +9,116 @@ namespace tarnwick {
 
 namespace system = output_file_system;
 
-void OutputFile::fail(const char* reason)
+namespace {
+
+// Bytes gathered before a write: few system calls, little memory.
+constexpr std::size_t block_bytes = 64 * 1024;
+
+}  // namespace
+
+void OutputFile::fail(int error_number)
 {
     if (error_.empty()) {
-        error_ = reason;
+        error_ = error_number != 0 ? std::strerror(error_number) : "a write failed";
     }
+}
+
+bool OutputFile::write_block()
+{
+    if (block_used_ > 0 && !failed()) {
+        if (const int error = system::write_all(descriptor_, block_.get(), block_used_);
+            error != 0) {
+            fail(error);
+        }
+    }
+    block_used_ = 0;
+    return !failed();
 }
 
 bool OutputFile::write(const void* bytes, std::size_t size)
 {
-    if (stream_ == nullptr || failed()) {
+    if (!is_open() || failed()) {
         return false;
     }
-    errno = 0;
-    if (std::fwrite(bytes, 1, size, stream_) != size) {
-        fail(errno != 0 ? std::strerror(errno) : "a write failed");
+    if (block_used_ + size > block_bytes && !write_block()) {
         return false;
     }
+    if (size >= block_bytes) {
+        if (const int error = system::write_all(descriptor_, bytes, size); error != 0) {
+            fail(error);
+            return false;
+        }
+        return true;
+    }
+    std::memcpy(block_.get() + block_used_, bytes, size);
+    block_used_ += size;
     return true;
 }
 
 bool OutputFile::write_at(uint64_t offset, const void* bytes, std::size_t size)
 {
-    if (stream_ == nullptr || failed()) {
+    if (!is_open() || !write_block()) {
         return false;
     }
-    if (std::fflush(stream_) != 0 || !system::seek(stream_, offset)) {
-        fail(std::strerror(errno));
+    if (const int error = system::write_all_at(descriptor_, offset, bytes, size); error != 0) {
+        fail(error);
         return false;
     }
-    const bool written = write(bytes, size);
-    if (std::fflush(stream_) != 0 || !system::seek_to_end(stream_)) {
-        fail(std::strerror(errno));
-        return false;
+    return true;
+}
+
+bool OutputFile::flush()
+{
+    return is_open() && write_block();
+}
+
+long long OutputFile::read_at(uint64_t offset, void* bytes, std::size_t size,
+                              std::string& error) const
+{
+    std::size_t got = 0;
+    if (const int failure = system::read_at(descriptor_, offset, bytes, size, got); failure != 0) {
+        error = std::strerror(failure);
+        return -1;
     }
-    return written;
+    return static_cast<long long>(got);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : path_(std::move(other.path_)),
       temporary_(std::move(other.temporary_)),
-      stream_(other.stream_),
+      kept_aside_(std::move(other.kept_aside_)),
+      descriptor_(std::exchange(other.descriptor_, -1)),
+      block_(std::move(other.block_)),
+      block_used_(std::exchange(other.block_used_, 0)),
       error_(std::move(other.error_)),
-      slot_(other.slot_),
-      completed_(other.completed_),
-      placed_(other.placed_),
-      target_kept_(other.target_kept_),
-      target_lost_(other.target_lost_)
+      slot_(std::exchange(other.slot_, -1)),
+      completed_(std::exchange(other.completed_, false)),
+      placed_(std::exchange(other.placed_, false)),
+      target_kept_(std::exchange(other.target_kept_, false)),
+      target_lost_(std::exchange(other.target_lost_, false))
 {
     other.temporary_.clear();
-    other.stream_ = nullptr;
-    other.slot_ = -1;
-    other.completed_ = other.placed_ = other.target_kept_ = other.target_lost_ = false;
 }
 
 bool OutputFile::complete(std::string& error)
 {
-    if (stream_ == nullptr) {
+    if (!is_open()) {
         error = completed_ ? "the file was already complete" : "the file was not opened";
         return false;
     }
-    errno = 0;
-    if (!failed() && (std::fflush(stream_) != 0 || std::ferror(stream_) != 0)) {
-        fail(errno != 0 ? std::strerror(errno) : "a write failed");
-    }
+    write_block();
     // The data must be on the disk before the name points at it; a full disk can show
     // only here.
-    if (!failed() && !system::sync(stream_)) {
-        fail(std::strerror(errno));
+    if (!failed()) {
+        if (const int failure = system::sync(descriptor_); failure != 0) {
+            fail(failure);
+        }
     }
-    const int closed = std::fclose(stream_);
-    stream_ = nullptr;
+    const int closed = system::close(std::exchange(descriptor_, -1));
     if (!failed() && closed != 0) {
-        fail(std::strerror(errno));
+        fail(closed);
     }
+    block_.reset();
     if (failed()) {
         error = error_;
         discard();
@@ -99,7 +135,8 @@ bool OutputFile::put_in_place(std::string& error)
         return false;
     }
     system::Before before = system::Before::nothing;
-    if (!system::swap_in(temporary_, path_, before, error)) {
+    if (const int failure = system::swap_in(temporary_, path_, before); failure != 0) {
+        error = std::strerror(failure);
         return false;
     }
     placed_ = true;
@@ -108,36 +145,35 @@ bool OutputFile::put_in_place(std::string& error)
     return true;
 }
 
-bool OutputFile::take_back()
+bool OutputFile::take_back() noexcept
 {
     if (!placed_) {
         return true;
     }
-    if (target_lost_) {
-        return false;
-    }
-    bool back = true;
+    bool back = !target_lost_;
+    const bool exchanged = target_kept_;
     if (target_kept_) {
         // The same exchange again: the old file to its name, the new one aside.
         system::Before before = system::Before::nothing;
-        std::string ignored;
-        back =
-            system::swap_in(temporary_, path_, before, ignored) && before == system::Before::kept;
-    } else {
-        system::remove(path_);
+        back = system::swap_in(temporary_, path_, before) == 0 && before == system::Before::kept;
+    } else if (!target_lost_) {
+        back = system::remove(path_) == 0;
     }
-    placed_ = target_kept_ = false;
+    placed_ = target_kept_ = target_lost_ = false;
     if (!back) {
-        // The file the target held stays under the temporary name, to be found there.
+        // The new file stays at the target, and what the target held stays under the
+        // temporary name, to be found there: nothing more is removed.
         system::forget(slot_);
         slot_ = -1;
+        if (exchanged) {
+            kept_aside_.swap(temporary_);
+        }
         temporary_.clear();
     }
-    discard();
     return back;
 }
 
-void OutputFile::settle()
+void OutputFile::settle() noexcept
 {
     if (placed_ && target_kept_) {
         system::remove(temporary_);
@@ -173,26 +209,29 @@ bool OutputFile::open(const std::string& path, std::string& error)
         error = "it " + unfit;
         return false;
     }
+    block_ = std::make_unique<char[]>(block_bytes);
+    block_used_ = 0;
+    error_.clear();
     return open_beside(path, error);
 }
 
-void OutputFile::discard()
+bool OutputFile::discard() noexcept
 {
     if (placed_) {
-        settle();
-        return;
+        // Put in place by a run that then failed: the target as it was, and the new
+        // file, back under the temporary name, removed below.
+        take_back();
     }
     completed_ = false;
-    if (stream_ != nullptr) {
-        std::fclose(stream_);
-        stream_ = nullptr;
+    block_used_ = 0;
+    if (descriptor_ >= 0) {
+        system::close(std::exchange(descriptor_, -1));
     }
-    if (!temporary_.empty()) {
-        system::remove(temporary_);
-        temporary_.clear();
-    }
+    const bool removed = temporary_.empty() || system::remove(temporary_) == 0;
+    temporary_.clear();
     system::forget(slot_);
     slot_ = -1;
+    return removed;
 }
 
 }  // namespace tarnwick

@@ -32,96 +32,148 @@ bool OutputFile::open_beside(const std::string& path, std::string& error)
         slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temporary = folder + "." + name.substr(0, 200) + ".XXXXXX";
+    std::string target = path;
 
-    // Held while the name is taken, so a signal between the two finds it listed.
+    // Everything is allocated before the file is made, and the signals are held while
+    // its name is taken, so that neither running out of memory nor a signal finds it
+    // unlisted.
     int descriptor = -1;
     int made_errno = 0;
+    int slot = -1;
     {
         const SignalHold hold;
+        output_signals::reserve(temporary.size());
         descriptor = ::mkstemp(temporary.data());
         made_errno = errno;
         if (descriptor >= 0) {
-            slot_ = output_signals::claim(temporary);
+            slot = output_signals::claim(temporary);
         }
     }
     if (descriptor < 0) {
         error = std::strerror(made_errno);
         return false;
     }
-    ::fchmod(descriptor, output_signals::new_file_mode());
-    // Readable too, so that what another program wrote into it can be checked.
-    stream_ = ::fdopen(descriptor, "w+b");
-    if (stream_ == nullptr) {
-        error = std::strerror(errno);
-        ::close(descriptor);
+    // The mode any new file gets here; a file left readable by its owner alone is not
+    // what was asked for.
+    if (::fchmod(descriptor, output_signals::new_file_mode()) != 0) {
+        const int failure = errno;
+        output_file_system::close(descriptor);
         ::unlink(temporary.c_str());
-        output_signals::release(slot_);
-        slot_ = -1;
+        output_signals::release(slot);
+        error = std::strerror(failure);
         return false;
     }
-    path_ = path;
+    descriptor_ = descriptor;
+    slot_ = slot;
+    path_ = std::move(target);
     temporary_ = std::move(temporary);
-    error_.clear();
     return true;
 }
 
 namespace output_file_system {
 
-bool seek(std::FILE* stream, uint64_t offset)
+int write_all(int descriptor, const void* bytes, std::size_t size)
 {
-    return ::lseek(::fileno(stream), static_cast<off_t>(offset), SEEK_SET) >= 0;
+    const auto* at = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, at, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        at += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
 }
 
-bool seek_to_end(std::FILE* stream)
+int write_all_at(int descriptor, uint64_t offset, const void* bytes, std::size_t size)
 {
-    return ::lseek(::fileno(stream), 0, SEEK_END) >= 0;
+    const auto* at = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t written = ::pwrite(descriptor, at, size, static_cast<off_t>(offset));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        at += written;
+        size -= static_cast<std::size_t>(written);
+        offset += static_cast<uint64_t>(written);
+    }
+    return 0;
 }
 
-bool sync(std::FILE* stream)
+int read_at(int descriptor, uint64_t offset, void* bytes, std::size_t size, std::size_t& got)
 {
-    // A file that cannot be synced (a pipe, some special file) has nothing to sync.
-    return ::fsync(::fileno(stream)) == 0 || errno == EINVAL;
+    for (;;) {
+        const ssize_t read = ::pread(descriptor, bytes, size, static_cast<off_t>(offset));
+        if (read >= 0) {
+            got = static_cast<std::size_t>(read);
+            return 0;
+        }
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
 }
 
-bool swap_in(const std::string& from, const std::string& to, Before& before, std::string& error)
+int sync(int descriptor)
+{
+    while (::fsync(descriptor) != 0) {
+        // A file that cannot be synced (a pipe, some special file) has nothing to sync.
+        if (errno == EINVAL) {
+            return 0;
+        }
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+int close(int descriptor)
+{
+    // Linux frees the descriptor before a signal can cut the close short: closing it
+    // again could close another file opened meanwhile.
+    if (::close(descriptor) != 0 && errno != EINTR) {
+        return errno;
+    }
+    return 0;
+}
+
+int swap_in(const std::string& from, const std::string& to, Before& before)
 {
     if (exchange_names(from.c_str(), to.c_str()) == 0) {
         before = Before::kept;
-        return true;
+        return 0;
     }
     if (errno == ENOENT && rename_without_replacing(from.c_str(), to.c_str()) == 0) {
         before = Before::nothing;
-        return true;
+        return 0;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EEXIST) {
-        error = std::strerror(errno);
-        return false;
+        return errno;
     }
     // A file system that cannot exchange two names: the target is replaced for good.
     struct stat status {};
     const bool existed = ::lstat(to.c_str(), &status) == 0;
-    if (!replace(from, to, error)) {
-        return false;
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        return errno;
     }
     before = existed ? Before::lost : Before::nothing;
-    return true;
+    return 0;
 }
 
-bool replace(const std::string& from, const std::string& to, std::string& error)
+int remove(const std::string& path)
 {
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
-void remove(const std::string& path)
-{
-    ::unlink(path.c_str());
-}
-
-void forget(int slot)
+void forget(int slot) noexcept
 {
     output_signals::release(slot);
 }

@@ -1,26 +1,32 @@
-// What OutputFile needs of the operating system, beside opening its temporary file.
+// What OutputFile needs of the operating system, beside opening its temporary file. Each
+// gives 0 or the error number, and allocates nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace tarnwick::output_file_system {
 
-// Moves the stream's position to `offset`, or to the end. False with errno set.
-bool seek(std::FILE* stream, uint64_t offset);
-bool seek_to_end(std::FILE* stream);
-// Puts what the stream's file holds on the disk. False with errno set.
-bool sync(std::FILE* stream);
-// Puts the file `from` in place of `to`. False with `error` set to the reason.
-bool replace(const std::string& from, const std::string& to, std::string& error);
+// Writes all of `bytes` at the descriptor's position; a write cut short, also by a
+// signal, is taken up again.
+int write_all(int descriptor, const void* bytes, std::size_t size);
+// The same at `offset`, the position left at the end of the file.
+int write_all_at(int descriptor, uint64_t offset, const void* bytes, std::size_t size);
+// Reads up to `size` bytes at `offset` into `got` (0 at the end).
+int read_at(int descriptor, uint64_t offset, void* bytes, std::size_t size, std::size_t& got);
+// Puts what the file holds on the disk.
+int sync(int descriptor);
+// Closes the descriptor, which is gone whatever the result: a close cut short by a
+// signal has closed it too (the data was synced before, so nothing is lost).
+int close(int descriptor);
 // What `swap_in` found at the target.
 enum class Before { nothing, kept, lost };
 // Puts the file `from` in place of `to`; a file that was at `to` is then at `from`
-// (kept), or gone where the system cannot exchange two names (lost). False with `error`.
-bool swap_in(const std::string& from, const std::string& to, Before& before, std::string& error);
-void remove(const std::string& path);
+// (kept), or gone where the system cannot exchange two names (lost).
+int swap_in(const std::string& from, const std::string& to, Before& before);
+int remove(const std::string& path);
 // The temporary file at `slot` is gone: a signal need not remove it any more.
-void forget(int slot);
+void forget(int slot) noexcept;
 
 }  // namespace tarnwick::output_file_system

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -29,12 +30,13 @@ bool OutputFile::open_beside(const std::string& path, std::string& error)
 {
     // A new name beside the target, taken only if nobody has it.
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary =
+        std::string temporary =
             path + ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
+        std::string target = path;
         int descriptor = -1;
         const errno_t opened =
             _wsopen_s(&descriptor, widen(temporary).c_str(),
-                      _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+                      _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY, _SH_DENYNO, _S_IREAD | _S_IWRITE);
         if (opened == EEXIST) {
             continue;
         }
@@ -42,16 +44,9 @@ bool OutputFile::open_beside(const std::string& path, std::string& error)
             error = std::strerror(opened);
             return false;
         }
-        stream_ = _fdopen(descriptor, "wb");
-        if (stream_ == nullptr) {
-            error = std::strerror(errno);
-            _close(descriptor);
-            _wunlink(widen(temporary).c_str());
-            return false;
-        }
-        path_ = path;
-        temporary_ = temporary;
-        error_.clear();
+        descriptor_ = descriptor;
+        path_ = std::move(target);
+        temporary_ = std::move(temporary);
         return true;
     }
     error = "no free temporary name";
@@ -62,53 +57,81 @@ bool OutputFile::open_beside(const std::string& path, std::string& error)
 SignalHold::SignalHold() = default;
 SignalHold::~SignalHold() = default;
 void note_made_folder(const std::string&) {}
-void forget_made_folders() {}
+void unnote_made_folder() noexcept {}
+void forget_made_folders() noexcept {}
 void note_child_process(long) {}
 
 namespace output_file_system {
 
-bool seek(std::FILE* stream, uint64_t offset)
+int write_all(int descriptor, const void* bytes, std::size_t size)
 {
-    return _fseeki64(stream, static_cast<long long>(offset), SEEK_SET) == 0;
-}
-
-bool seek_to_end(std::FILE* stream)
-{
-    return _fseeki64(stream, 0, SEEK_END) == 0;
-}
-
-bool sync(std::FILE* stream)
-{
-    return _commit(_fileno(stream)) == 0;
-}
-
-bool replace(const std::string& from, const std::string& to, std::string& error)
-{
-    if (MoveFileExW(widen(from).c_str(), widen(to).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-        error = "cannot put the file in place";
-        return false;
+    const auto* at = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const unsigned part = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
+        const int written = _write(descriptor, at, part);
+        if (written < 0) {
+            return errno;
+        }
+        at += written;
+        size -= static_cast<std::size_t>(written);
     }
-    return true;
+    return 0;
 }
 
-bool swap_in(const std::string& from, const std::string& to, Before& before, std::string& error)
+int write_all_at(int descriptor, uint64_t offset, const void* bytes, std::size_t size)
+{
+    if (_lseeki64(descriptor, static_cast<long long>(offset), SEEK_SET) < 0) {
+        return errno;
+    }
+    const int written = write_all(descriptor, bytes, size);
+    if (_lseeki64(descriptor, 0, SEEK_END) < 0 && written == 0) {
+        return errno;
+    }
+    return written;
+}
+
+int read_at(int descriptor, uint64_t offset, void* bytes, std::size_t size, std::size_t& got)
+{
+    if (_lseeki64(descriptor, static_cast<long long>(offset), SEEK_SET) < 0) {
+        return errno;
+    }
+    const int read =
+        _read(descriptor, bytes, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+    if (read < 0) {
+        return errno;
+    }
+    got = static_cast<std::size_t>(read);
+    return 0;
+}
+
+int sync(int descriptor)
+{
+    return _commit(descriptor) == 0 ? 0 : errno;
+}
+
+int close(int descriptor)
+{
+    return _close(descriptor) == 0 ? 0 : errno;
+}
+
+int swap_in(const std::string& from, const std::string& to, Before& before)
 {
     // Two names are not exchanged here: the target is replaced for good.
     const bool existed = GetFileAttributesW(widen(to).c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (!replace(from, to, error)) {
-        return false;
+    if (MoveFileExW(widen(from).c_str(), widen(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        return EACCES;
     }
     before = existed ? Before::lost : Before::nothing;
-    return true;
+    return 0;
 }
 
-void remove(const std::string& path)
+int remove(const std::string& path)
 {
-    _wunlink(widen(path).c_str());
+    return _wunlink(widen(path).c_str()) == 0 ? 0 : errno;
 }
 
-void forget(int) {}
+void forget(int) noexcept {}
 
 }  // namespace output_file_system
 

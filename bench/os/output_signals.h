@@ -5,15 +5,19 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 namespace tarnwick::output_signals {
 
-// Lists a temporary file to be removed if a signal ends the run; called in a
+// Makes room to list a temporary file whose name has `size` bytes, so that `claim`
+// allocates nothing; called in a SignalHold, before the file is made.
+void reserve(std::size_t size);
+// Lists a temporary file to be removed if a signal ends the run; called in the same
 // SignalHold, right after the file is made. Returns its slot.
-int claim(const std::string& path);
+int claim(const std::string& path) noexcept;
 // The file at `slot` is gone or kept: no longer removed (a negative slot is none).
-void release(int slot);
+void release(int slot) noexcept;
 // The permissions of a new file: read and write as the process's umask allows.
 mode_t new_file_mode();
 

@@ -152,7 +152,15 @@ void note_made_folder(const std::string& path)
     made_folder_count = static_cast<sig_atomic_t>(made_folders.size());
 }
 
-void forget_made_folders()
+void unnote_made_folder() noexcept
+{
+    const SignalHold hold;
+    if (made_folder_count > 0) {
+        made_folder_count = made_folder_count - 1;
+    }
+}
+
+void forget_made_folders() noexcept
 {
     const SignalHold hold;
     made_folder_count = 0;
@@ -176,20 +184,38 @@ void end_as_filter()
 
 namespace output_signals {
 
-int claim(const std::string& path)
+namespace {
+
+// The first slot free, or the number of slots when none is.
+std::size_t free_slot() noexcept
 {
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (slots[i].used == 0) {
-            slots[i].path = path;
-            slots[i].used = 1;
-            return static_cast<int>(i);
-        }
+    std::size_t i = 0;
+    while (i < slots.size() && slots[i].used != 0) {
+        ++i;
     }
-    slots.push_back(Slot{1, path});
-    return static_cast<int>(slots.size() - 1);
+    return i;
 }
 
-void release(int slot)
+}  // namespace
+
+void reserve(std::size_t size)
+{
+    if (free_slot() == slots.size()) {
+        slots.push_back(Slot{});
+    }
+    slots[free_slot()].path.reserve(size);
+}
+
+int claim(const std::string& path) noexcept
+{
+    // The room `reserve` made: the name fits, nothing is allocated.
+    Slot& slot = slots[free_slot()];
+    slot.path.assign(path);
+    slot.used = 1;
+    return static_cast<int>(&slot - slots.data());
+}
+
+void release(int slot) noexcept
 {
     if (slot >= 0) {
         slots[static_cast<std::size_t>(slot)].used = 0;

@@ -54,7 +54,11 @@ void note_made_folder(const std::string& path)
     web_signals_note(folder_made, path.c_str());
 }
 
-void forget_made_folders()
+// A folder that could not be made stays listed: removing it when a signal ends the run
+// finds nothing to remove.
+void unnote_made_folder() noexcept {}
+
+void forget_made_folders() noexcept
 {
     const SignalHold hold;
     web_signals_note(folders_kept, "");
@@ -70,20 +74,36 @@ void end_as_filter()
 
 namespace output_signals {
 
-int claim(const std::string& path)
+namespace {
+
+std::size_t free_slot() noexcept
 {
-    web_signals_note(temporary_made, path.c_str());
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (slots[i].empty()) {
-            slots[i] = path;
-            return static_cast<int>(i);
-        }
+    std::size_t i = 0;
+    while (i < slots.size() && !slots[i].empty()) {
+        ++i;
     }
-    slots.push_back(path);
-    return static_cast<int>(slots.size() - 1);
+    return i;
 }
 
-void release(int slot)
+}  // namespace
+
+void reserve(std::size_t size)
+{
+    if (free_slot() == slots.size()) {
+        slots.emplace_back();
+    }
+    slots[free_slot()].reserve(size);
+}
+
+int claim(const std::string& path) noexcept
+{
+    web_signals_note(temporary_made, path.c_str());
+    std::string& slot = slots[free_slot()];
+    slot.assign(path);
+    return static_cast<int>(&slot - slots.data());
+}
+
+void release(int slot) noexcept
 {
     if (slot >= 0 && static_cast<std::size_t>(slot) < slots.size() && !slots[slot].empty()) {
         web_signals_note(temporary_gone, slots[slot].c_str());

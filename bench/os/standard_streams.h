@@ -1,6 +1,8 @@
 // The bench's standard streams before a run.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace tarnwick {
@@ -11,6 +13,11 @@ namespace tarnwick {
 // limit of a file's size, fail with an error instead of ending the process, and standard
 // output is written unbuffered: the trace gathers its own blocks.
 bool prepare_standard_streams(std::string& error);
+
+// Writes all of `bytes` to the stream's file now, past its own buffer (standard output
+// is unbuffered: the trace gathers its own blocks); a write cut short, also by a signal,
+// is taken up again. 0, or the error number.
+int write_to_stream(std::FILE* stream, const void* bytes, std::size_t size);
 
 // Whether standard input was closed when the streams were prepared (it then reads the
 // null device, which is no script).

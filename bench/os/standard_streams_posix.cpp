@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/os/output_file_system.h"
 #include "bench/os/standard_streams.h"
 
 namespace tarnwick {
@@ -43,6 +44,14 @@ bool prepare_standard_streams(std::string& error)
     std::signal(SIGXFSZ, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     return true;
+}
+
+int write_to_stream(std::FILE* stream, const void* bytes, std::size_t size)
+{
+    if (std::fflush(stream) != 0) {
+        return errno != 0 ? errno : EIO;
+    }
+    return output_file_system::write_all(::fileno(stream), bytes, size);
 }
 
 bool standard_input_was_closed()

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/os/output_file_system.h"
 #include "bench/os/standard_streams.h"
 
 namespace tarnwick {
@@ -26,6 +27,14 @@ bool prepare_standard_streams(std::string& error)
 }
 
 // A closed standard input fails its first read here.
+int write_to_stream(std::FILE* stream, const void* bytes, std::size_t size)
+{
+    if (std::fflush(stream) != 0) {
+        return errno != 0 ? errno : EIO;
+    }
+    return output_file_system::write_all(_fileno(stream), bytes, size);
+}
+
 bool standard_input_was_closed()
 {
     return false;

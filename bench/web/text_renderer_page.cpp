@@ -9,6 +9,9 @@ TextRenderer::TextRenderer(const std::string&) : error_("the page draws the text
 
 TextRenderer::~TextRenderer() = default;
 
-void TextRenderer::draw(Image&, const TextBox&, std::string_view, std::size_t, Rgb, uint32_t) {}
+bool TextRenderer::draw(Image&, const TextBox&, std::string_view, std::size_t, Rgb, uint32_t)
+{
+    return false;
+}
 
 }  // namespace tarnwick::bench

@@ -248,21 +248,23 @@ class OutputsWholeOrNotAtAll(unittest.TestCase):
 
     def test_each_output_onto_a_full_disk_keeps_the_previous_file(self):
         script = LAUNCH + ["frame 400 50"]
+        # The file the message names: the one that failed (the picture's script is
+        # written before gnuplot draws).
         cases = [
-            ("track.wav", ["-", "--sound-track", "track.wav"], script, 1),
-            ("timeline.csv", ["-", "--timeline-csv", "timeline.csv"], script, 1),
-            ("timeline.png", ["-", "--timeline", "timeline.png"], script, 1),
-            ("panel.png", ["-", "--animate", "panel.png"], script, 1),
-            ("shot.png", ["-"], LAUNCH + ["frame 5 50", "snapshot shot.png"], 1),
+            ("track.wav", ["-", "--sound-track", "track.wav"], script, "track.wav"),
+            ("timeline.csv", ["-", "--timeline-csv", "timeline.csv"], script, "timeline.csv"),
+            ("timeline.png", ["-", "--timeline", "timeline.png"], script, "timeline.gp"),
+            ("panel.png", ["-", "--animate", "panel.png"], script, "panel.png"),
+            ("shot.png", ["-"], LAUNCH + ["frame 5 50", "snapshot shot.png"], "shot.png"),
         ]
-        for name, args, script_lines, status in cases:
+        for name, args, script_lines, named in cases:
             with self.subTest(name), full_disk(self, size_kib=256) as (folder, fill):
                 pathlib.Path(folder, name).write_bytes(self.OLD)
                 fill()
                 result = run(args + ["--output-dir", folder], ("\n".join(script_lines) + "\n").encode())
-                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertIn("No space left on device", result.stderr.decode())
-                self.assertIn(name, result.stderr.decode())
+                self.assertIn(named, result.stderr.decode())
                 self.assertEqual(pathlib.Path(folder, name).read_bytes(), self.OLD)
                 self.assertEqual(leftovers(folder, [name, "filler"]), [])
 

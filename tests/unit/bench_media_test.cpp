@@ -299,7 +299,7 @@ protected:
                           uint32_t flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE)
     {
         Image image(w_ + 20, h_ + 20, lcd_);
-        text_.draw(image, box_, figures, 4, digits_, flags);
+        EXPECT_TRUE(text_.draw(image, box_, figures, 4, digits_, flags)) << text_.error();
         std::vector<bool> dark;
         for (int32_t y = 0; y < image.height(); ++y) {
             for (int32_t x = 0; x < image.width(); ++x) {
@@ -366,9 +366,9 @@ TEST(BenchTextRendererFont, AMissingFontSaysSoAndDrawsNothing)
 {
     TextRenderer text("/nonexistent/font.ttf");
     EXPECT_FALSE(text.ok());
-    EXPECT_FALSE(text.error().empty());
+    EXPECT_NE(text.error().find("/nonexistent/font.ttf"), std::string::npos) << text.error();
     Image image(20, 20, white);
-    text.draw(image, TextBox{0, 0, 20, 20}, "8", 1, black, DT_CENTER);
+    EXPECT_FALSE(text.draw(image, TextBox{0, 0, 20, 20}, "8", 1, black, DT_CENTER));
     EXPECT_TRUE(image == Image(20, 20, white));
 }
 
