@@ -14,7 +14,9 @@ endfunction()
 function(tarnwick_python_test name script)
   if(Python3_Interpreter_FOUND)
     add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${script} ${ARGN})
-    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${TARNWICK_SKIPPED})
+    # The tests' shared helpers (tests/lib/tarnwick_tests), found without touching sys.path.
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${TARNWICK_SKIPPED}
+      ENVIRONMENT_MODIFICATION "PYTHONPATH=path_list_prepend:${PROJECT_SOURCE_DIR}/tests/lib")
   else()
     tarnwick_skipped_test(${name} "no Python 3 interpreter (package python3)")
   endif()

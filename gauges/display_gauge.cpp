@@ -1,5 +1,8 @@
-// "display": eight unlabelled lines of live values. Line 1 samples all eight, so a pass
-// that updates line 1 first shows one consistent sampling.
+// "display": DISPLAY_LINES (eight) unlabelled lines of live values. Line 1 samples them
+// all, so a pass that updates line 1 first shows one consistent sampling.
+#include <array>
+#include <utility>
+
 #include "gauges/gauges.h"
 #include "launch/controller.h"
 #include "module/host_services.h"
@@ -8,7 +11,8 @@
 
 namespace {
 
-double telemetry_values[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+// A line's value is sampled here and its decimals are set below.
+double telemetry_values[DISPLAY_LINES] = {};
 
 constexpr double KNOTS_TO_KMH = 1.852;
 constexpr double TOKEN65_SCALE = 256.0;
@@ -27,7 +31,8 @@ void sample_telemetry(void)
 }
 
 // Decimals shown on lines 1 to 8.
-constexpr int LINE_DECIMALS[8] = {0, 0, 0, 0, 3, 1, 1, 1};
+constexpr int LINE_DECIMALS[] = {0, 0, 0, 0, 3, 1, 1, 1};
+static_assert(std::size(LINE_DECIMALS) == DISPLAY_LINES, "a line's decimals for every line");
 
 double show_line(ELEMENT_STRING* element, int line)
 {
@@ -37,7 +42,7 @@ double show_line(ELEMENT_STRING* element, int line)
     return value;
 }
 
-// The string callback of line `line`; line 1 samples all eight first.
+// The string callback of line `line`; line 1 samples them all first.
 template <int line>
 double FSAPI telemetry_text_callback(ELEMENT_STRING* element)
 {
@@ -49,35 +54,49 @@ double FSAPI telemetry_text_callback(ELEMENT_STRING* element)
 
 }  // namespace
 
-// Line n stands at y 12 + 20 (n - 1), 120 x 20, black on white, nine characters at most.
+// The lines stand one below the other, black on white, inside the background's frame
+// (two pixels wide), nine characters at most.
+constexpr PIXBOX ALL_LINES = {DISPLAY_FIRST_LINE.x, DISPLAY_FIRST_LINE.y, DISPLAY_FIRST_LINE.width,
+                              DISPLAY_FIRST_LINE.height + (DISPLAY_LINES - 1) * DISPLAY_LINE_PITCH};
+static_assert(inside(ALL_LINES, {DISPLAY_SIZE.x - 2, DISPLAY_SIZE.y - 2}),
+              "every display line inside the display's background");
+
 constexpr ELEMENT_STRING telemetry_line(int n, STRING_UPDATE_CALLBACK callback)
 {
-    return string_element(&display_gauge,
-                          {
-                              .position = {5, 12 + 20 * (n - 1)},
-                              .size = {120, 20},
-                              .fg_color = 0x00000000,
-                              .bg_color = 0x00FFFFFF,
-                              .max_string_length = 9,
-                          },
-                          callback);
+    return string_element(
+        &display_gauge,
+        {
+            .place = {DISPLAY_FIRST_LINE.x, DISPLAY_FIRST_LINE.y + DISPLAY_LINE_PITCH * (n - 1),
+                      DISPLAY_FIRST_LINE.width, DISPLAY_FIRST_LINE.height},
+            .fg_color = 0x00000000,
+            .bg_color = 0x00FFFFFF,
+            .max_string_length = 9,
+        },
+        callback);
 }
 
-constinit ELEMENT_STRING telemetry_lines[8] = {
-    telemetry_line(1, telemetry_text_callback<1>), telemetry_line(2, telemetry_text_callback<2>),
-    telemetry_line(3, telemetry_text_callback<3>), telemetry_line(4, telemetry_text_callback<4>),
-    telemetry_line(5, telemetry_text_callback<5>), telemetry_line(6, telemetry_text_callback<6>),
-    telemetry_line(7, telemetry_text_callback<7>), telemetry_line(8, telemetry_text_callback<8>),
-};
+template <int... index>
+constexpr std::array<ELEMENT_STRING, sizeof...(index)> telemetry_line_records(
+    std::integer_sequence<int, index...>)
+{
+    return {telemetry_line(index + 1, telemetry_text_callback<index + 1>)...};
+}
 
-ELEMENT_HEADER* display_background_next[] = {
-    &telemetry_lines[0].header, &telemetry_lines[1].header, &telemetry_lines[2].header,
-    &telemetry_lines[3].header, &telemetry_lines[4].header, &telemetry_lines[5].header,
-    &telemetry_lines[6].header, &telemetry_lines[7].header, nullptr,
-};
+constinit std::array<ELEMENT_STRING, DISPLAY_LINES> telemetry_lines =
+    telemetry_line_records(std::make_integer_sequence<int, DISPLAY_LINES>{});
+
+template <int... index>
+constexpr std::array<ELEMENT_HEADER*, sizeof...(index) + 1> telemetry_line_list(
+    std::integer_sequence<int, index...>)
+{
+    return {&telemetry_lines[index].header..., nullptr};
+}
+
+constinit std::array<ELEMENT_HEADER*, DISPLAY_LINES + 1> display_background_next =
+    telemetry_line_list(std::make_integer_sequence<int, DISPLAY_LINES>{});
 
 constinit ELEMENT_STATIC_IMAGE display_background =
-    gauge_background(0x1100, &display_gauge, display_background_next);
+    gauge_background(0x1100, &display_gauge, display_background_next.data());
 
 ELEMENT_HEADER* display_elements[] = {&display_background.header, nullptr};
 
@@ -91,6 +110,6 @@ constinit MOUSERECT display_mouse_areas[] = {
 constinit GAUGEHDR display_gauge = standard_gauge({
     .gauge_name = "display",
     .elements_list = display_elements,
-    .size_x_mm = 128,
+    .size_x_mm = DISPLAY_SIZE_X_MM,
     .mouse_rect = display_mouse_areas,
 });

@@ -2,6 +2,7 @@
 // records share.
 #pragma once
 
+#include "gauges/geometry.h"
 #include "module/host_interface.h"
 
 extern "C" GAUGESLINKAGE Linkage;
@@ -57,10 +58,16 @@ constexpr ELEMENT_STATIC_IMAGE gauge_background(int32_t resource_id, GAUGEHDR* g
     };
 }
 
+// Whether `box` lies within a gauge of `size` pixels.
+constexpr bool inside(PIXBOX box, PIXPOINT size)
+{
+    return box.x >= 0 && box.y >= 0 && box.width > 0 && box.height > 0 &&
+           box.x + box.width <= size.x && box.y + box.height <= size.y;
+}
+
 // What sets one text of the module apart; the rest is the same for every text.
 struct string_box {
-    PIXPOINT position;
-    PIXPOINT size;
+    PIXBOX place;       // position and size in the gauge
     COLORREF fg_color;  // the text, and its highlight
     COLORREF bg_color;
     uint16_t max_string_length;
@@ -76,12 +83,12 @@ constexpr ELEMENT_STRING string_element(GAUGEHDR* gauge, string_box box,
             {
                 .element_type = ELEMENT_TYPE_STRING,
                 .resource_id = -1,
-                .position = box.position,
+                .position = {box.place.x, box.place.y},
                 .gauge_header = gauge,
                 .image_flags = IMAGE_USE_ERASE,
             },
         .source_var = {ELEMENT_SOURCE_VAR},
-        .img_size = box.size,
+        .img_size = {box.place.width, box.place.height},
         .fg_color = box.fg_color,
         .bg_color = box.bg_color,
         .hilite_color = box.fg_color,

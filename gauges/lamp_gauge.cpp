@@ -23,7 +23,7 @@ constinit ELEMENT_ICON lamp_face = {
         {
             .element_type = ELEMENT_TYPE_ICON,
             .resource_id = 0x1200,
-            .position = {0, 7},
+            .position = LAMP_FACE,
             .gauge_header = &lamp_gauge,
             .image_flags = IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE,
         },
@@ -39,9 +39,10 @@ constinit ELEMENT_STATIC_IMAGE lamp_background =
 
 ELEMENT_HEADER* lamp_elements[] = {&lamp_background.header, nullptr};
 
+static_assert(inside(LAMP_CLICK_AREA, LAMP_SIZE));
 constinit MOUSERECT lamp_mouse_areas[] = {
     mouse_parent(),
-    mouse_child({0, 0, 200, 200}, CURSOR_HAND, MOUSE_LEFTSINGLE, lamp_click),
+    mouse_child(LAMP_CLICK_AREA, CURSOR_HAND, MOUSE_LEFTSINGLE, lamp_click),
     mouse_end_parent(),
     mouse_end_of_list(),
 };
@@ -49,6 +50,6 @@ constinit MOUSERECT lamp_mouse_areas[] = {
 constinit GAUGEHDR lamp_gauge = standard_gauge({
     .gauge_name = "lamp",
     .elements_list = lamp_elements,
-    .size_x_mm = 25,
+    .size_x_mm = LAMP_SIZE_X_MM,
     .mouse_rect = lamp_mouse_areas,
 });

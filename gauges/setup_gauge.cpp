@@ -40,10 +40,10 @@ uint32_t FSAPI height_down(PIXPOINT*, uint32_t mouse_flags)
 
 }  // namespace
 
+static_assert(inside(SETUP_HEIGHT_TEXT, SETUP_SIZE));
 constinit ELEMENT_STRING height_text = string_element(&setup_gauge,
                                                       {
-                                                          .position = {18, 21},
-                                                          .size = {370, 150},
+                                                          .place = SETUP_HEIGHT_TEXT,
                                                           .fg_color = 0x00404040,
                                                           .bg_color = 0x00BDBDBD,
                                                           .max_string_length = 4,
@@ -58,10 +58,11 @@ constinit ELEMENT_STATIC_IMAGE setup_background =
 ELEMENT_HEADER* setup_elements[] = {&setup_background.header, nullptr};
 
 // Repeat events step too while the button is held.
+static_assert(inside(SETUP_UP_AREA, SETUP_SIZE) && inside(SETUP_DOWN_AREA, SETUP_SIZE));
 constinit MOUSERECT setup_mouse_areas[] = {
     mouse_parent(),
-    mouse_child({400, 8, 82, 82}, CURSOR_UPARROW, MOUSE_LEFTSINGLE | MOUSE_DOWN_REPEAT, height_up),
-    mouse_child({400, 95, 82, 82}, CURSOR_DOWNARROW, MOUSE_LEFTSINGLE | MOUSE_DOWN_REPEAT,
+    mouse_child(SETUP_UP_AREA, CURSOR_UPARROW, MOUSE_LEFTSINGLE | MOUSE_DOWN_REPEAT, height_up),
+    mouse_child(SETUP_DOWN_AREA, CURSOR_DOWNARROW, MOUSE_LEFTSINGLE | MOUSE_DOWN_REPEAT,
                 height_down),
     mouse_end_parent(),
     mouse_end_of_list(),
@@ -70,6 +71,6 @@ constinit MOUSERECT setup_mouse_areas[] = {
 constinit GAUGEHDR setup_gauge = standard_gauge({
     .gauge_name = "setup",
     .elements_list = setup_elements,
-    .size_x_mm = 100,
+    .size_x_mm = SETUP_SIZE_X_MM,
     .mouse_rect = setup_mouse_areas,
 });

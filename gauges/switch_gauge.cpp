@@ -33,7 +33,7 @@ constinit ELEMENT_ICON switch_lever = {
         {
             .element_type = ELEMENT_TYPE_ICON,
             .resource_id = 0x1001,
-            .position = {0, 7},
+            .position = SWITCH_LEVER,
             .gauge_header = &switch_gauge,
             .image_flags = IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE,
         },
@@ -52,8 +52,8 @@ ELEMENT_HEADER* switch_elements[] = {&switch_background.header, nullptr};
 // The upper half of the lever starts a launch, the lower half aborts it.
 constinit MOUSERECT switch_mouse_areas[] = {
     mouse_parent(),
-    mouse_child({0, 0, 37, 37}, CURSOR_UPARROW, MOUSE_LEFTSINGLE, start_launch),
-    mouse_child({0, 37, 37, 37}, CURSOR_DOWNARROW, MOUSE_LEFTSINGLE, stop_launch),
+    mouse_child(SWITCH_START_AREA, CURSOR_UPARROW, MOUSE_LEFTSINGLE, start_launch),
+    mouse_child(SWITCH_STOP_AREA, CURSOR_DOWNARROW, MOUSE_LEFTSINGLE, stop_launch),
     mouse_end_parent(),
     mouse_end_of_list(),
 };
@@ -61,7 +61,7 @@ constinit MOUSERECT switch_mouse_areas[] = {
 constinit GAUGEHDR switch_gauge = standard_gauge({
     .gauge_name = "switch",
     .elements_list = switch_elements,
-    .size_x_mm = 100,
+    .size_x_mm = SWITCH_SIZE_X_MM,
     .mouse_rect = switch_mouse_areas,
     .gauge_callback = switch_gauge_callback,
 });

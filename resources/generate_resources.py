@@ -6,10 +6,16 @@ fixed-seed generator of our own, so a run on any machine rewrites the committed 
 byte for byte. Usage: generate_resources.py [OUTPUT_DIR] (default: this directory).
 """
 
+import json
 import math
 import os
 import struct
 import sys
+
+# The gauges' sizes and places, which the pictures are drawn to (the module's records and
+# the tests read the same file).
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gauges", "geometry.json")) as _f:
+    GEOMETRY = json.load(_f)
 
 # ---------------------------------------------------------------------------------------
 # Randomness: xorshift32 with a fixed seed, so the sequence never depends on a library.
@@ -257,12 +263,12 @@ LEVER_DARKER = (97, 97, 97)
 
 
 def switch_background():
-    return render(Canvas(25, 73))
+    return render(Canvas(*GEOMETRY["switch"]["size"]))
 
 
 def switch_picture(up):
-    c = Canvas(25, 73)
-    H = 73.0
+    c = Canvas(*GEOMETRY["switch"]["size"])
+    H = float(c.height)
 
     def fy(y):  # geometry is drawn for the lever down and mirrored for up
         return H - y if up else y
@@ -324,7 +330,7 @@ def switch_picture(up):
 
 
 # ---------------------------------------------------------------------------------------
-# Lamp: chrome bezel and a domed glass, 200 x 204, drawn over rows 4..193, cols 4..194.
+# Lamp: chrome bezel and a domed glass, drawn over rows 4..193, cols 4..194.
 
 LAMP_CX, LAMP_CY = 99.5, 99.0
 LAMP_RX, LAMP_RY = 95.5, 95.0
@@ -353,7 +359,7 @@ def chrome(nx, ny, nz):
 
 
 def lamp_picture(glass, lit):
-    c = Canvas(200, 204)
+    c = Canvas(*GEOMETRY["lamp"]["size"])
     outer = ellipse(LAMP_CX, LAMP_CY, LAMP_RX, LAMP_RY)
     r_out = (LAMP_RX + LAMP_RY) / 2.0
 
@@ -367,10 +373,10 @@ def lamp_picture(glass, lit):
         nz = math.sqrt(max(0.0, 1.0 - tilt * tilt))
         return chrome(ux * tilt, uy * tilt, nz)
 
-    c.paint(outer, bezel_colour, (0, 0, 200, 204))
+    c.paint(outer, bezel_colour, (0, 0, c.width, c.height))
     # A thin groove where bezel and seat meet.
     c.paint(ring(circle(LAMP_CX, LAMP_CY, BEZEL_INNER + 0.6), circle(LAMP_CX, LAMP_CY, BEZEL_INNER - 0.6)),
-            flat((86, 88, 92)), (0, 0, 200, 204))
+            flat((86, 88, 92)), (0, 0, c.width, c.height))
 
     def seat_colour(x, y):
         # Dark seat ring, shadowed on the lit side by the bezel's lip.
@@ -380,7 +386,7 @@ def lamp_picture(glass, lit):
         return mix((22, 22, 24), (48, 48, 52), side)
 
     c.paint(ring(circle(LAMP_CX, LAMP_CY, BEZEL_INNER - 0.6), circle(LAMP_CX, LAMP_CY, SEAT_INNER)),
-            seat_colour, (0, 0, 200, 204))
+            seat_colour, (0, 0, c.width, c.height))
 
     R = SEAT_INNER
     l = normalise(LIGHT_DIR)
@@ -411,9 +417,9 @@ def lamp_picture(glass, lit):
             col = mix(col, (255, 255, 255), 0.16 * (1.0 - cd))
         return col
 
-    c.paint(circle(LAMP_CX, LAMP_CY, SEAT_INNER), glass_colour, (0, 0, 200, 204))
+    c.paint(circle(LAMP_CX, LAMP_CY, SEAT_INNER), glass_colour, (0, 0, c.width, c.height))
     # Bezel and seat are the same in every state: give them their own palette part.
-    outside_glass = lambda i: math.hypot(i % 200 + 0.5 - LAMP_CX, i // 200 + 0.5 - LAMP_CY) > SEAT_INNER + 1.5
+    outside_glass = lambda i: math.hypot(i % c.width + 0.5 - LAMP_CX, i // c.width + 0.5 - LAMP_CY) > SEAT_INNER + 1.5
     return render(c, [(255, 255, 255)], outside_glass, 110)
 
 
@@ -427,16 +433,17 @@ LAMP_GLASS = {
 
 # ---------------------------------------------------------------------------------------
 # Selector: dark case, LCD window with four always-on 7-segment cells, two raised
-# buttons. 491 x 186.
+# buttons: the height text's box and the two click areas.
 
 CASE = (66, 66, 66)
 LCD_FACE = (189, 189, 189)
 SEGMENT = (74, 74, 66)
 BUTTON_FACE = (200, 200, 200)
 ARROW = (44, 44, 44)
-LCD_BOX = (18, 21, 388, 171)  # x0, y0, x1, y1 (exclusive)
-BUTTONS = ((400, 8), (400, 95))
-BUTTON_SIZE = 82
+_x, _y, _w, _h = GEOMETRY["setup"]["height_text"]
+LCD_BOX = (_x, _y, _x + _w, _y + _h)  # x0, y0, x1, y1 (exclusive): the height's text
+BUTTONS = tuple(tuple(GEOMETRY["setup"][area][:2]) for area in ("up_area", "down_area"))
+BUTTON_SIZE = GEOMETRY["setup"]["up_area"][2]
 
 
 def seven_segment_cell(x0, y0, w, h, t, slant):
@@ -462,7 +469,7 @@ def seven_segment_cell(x0, y0, w, h, t, slant):
 
 
 def setup_background():
-    W, H = 491, 186
+    W, H = GEOMETRY["setup"]["size"]
     c = Canvas(W, H)
     # Case with rounded corners and a narrow bevel along its edge.
     rr = 6.0
@@ -525,11 +532,11 @@ def setup_background():
 
 
 # ---------------------------------------------------------------------------------------
-# Display: a white face in a black frame two pixels wide, 128 x 188.
+# Display: a white face in a black frame two pixels wide.
 
 
 def display_background():
-    W, H = 128, 188
+    W, H = GEOMETRY["display"]["size"]
     palette = [(0, 0, 0), (255, 255, 255)] + [(0, 0, 0)] * 254
     indices = bytes(1 if 2 <= x < W - 2 and 2 <= y < H - 2 else 0 for y in range(H) for x in range(W))
     return bmp_bytes(W, H, palette, indices)

@@ -22,11 +22,7 @@ import subprocess
 import sys
 import tempfile
 
-HERE = pathlib.Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "windows"))
-
-import compare_traces  # noqa: E402
-import compare_traces_wine32  # noqa: E402
+from tarnwick_tests.wine import PrefixError, Skipped, wine32_session, wine_prefix, windows_path
 
 SKIPPED = 77
 SERVES = "the bench runs static images, icons and strings"
@@ -101,14 +97,14 @@ def run_all(command, module_path, env, differences=None):
 
 
 def windows_modules(folder):
-    return lambda variant: compare_traces_wine32.windows_path(pathlib.Path(folder) / f"foreign_{variant}.gau")
+    return lambda variant: windows_path(pathlib.Path(folder) / f"foreign_{variant}.gau")
 
 
 @contextlib.contextmanager
 def wine64_session(wine64):
     if not os.access(wine64, os.X_OK):
-        raise compare_traces_wine32.Skipped(f"no {wine64} (package wine64)")
-    with compare_traces.wine_prefix([wine64]) as env:
+        raise Skipped(f"no {wine64} (package wine64)")
+    with wine_prefix([wine64]) as env:
         yield [wine64], env
 
 
@@ -122,14 +118,14 @@ def main(argv):
     if leg == "web":
         env = dict(os.environ, TARNWICK_WEB_BUILD_DIR=str(pathlib.Path(last).resolve()), TARNWICK_WEB_NO_BUILD="1")
         return run_all([bench], lambda variant: str(folder / f"foreign_{variant}.wasm"), env, ON_THE_WEB)
-    session = wine64_session(last) if leg == "wine64" else compare_traces_wine32.wine32_session(last)
+    session = wine64_session(last) if leg == "wine64" else wine32_session(last)
     try:
         with session as (command, env):
             return run_all(command + [bench], windows_modules(folder), env)
-    except compare_traces_wine32.Skipped as why:
+    except Skipped as why:
         print(f"skipped: {why}")
         return SKIPPED
-    except compare_traces.PrefixError as error:
+    except PrefixError as error:
         print(error)
         return 1
 

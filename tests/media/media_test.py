@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The bench's pictures and sound track, checked against its own trace.
 
 Flies a scripted launch with a snapshot after chosen frames, then checks that every
@@ -17,19 +17,20 @@ import sys
 import tempfile
 import unittest
 import wave
-import zlib
+
+from tarnwick_tests.geometry import GEOMETRY, display_lines, size
+from tarnwick_tests.png import chunks, read_png, unfilter
 
 BENCH = None
 
 # The panel's layout: margin and gap of 16 pixels, gauges in install order.
 MARGIN = 16
 GAP = 16
-GAUGE_WIDTHS = {"switch": 25, "lamp": 200, "setup": 491, "display": 128}
 ORDER = ["switch", "lamp", "setup", "display"]
 
 LAMP_COLOURS = {0: (159, 142, 99), 1: (255, 255, 99), 2: (255, 0, 0), 3: (16, 206, 0)}
-LCD_BOX = (18, 21, 370, 150)          # x, y, width, height in the setup gauge
-DISPLAY_LINE4 = (5, 72, 120, 20)      # in the display gauge
+LCD_BOX = tuple(GEOMETRY["setup"]["height_text"])  # x, y, width, height in the setup gauge
+DISPLAY_LINE4 = display_lines()[3]                # in the display gauge
 
 
 def gauge_left(name):
@@ -37,64 +38,8 @@ def gauge_left(name):
     for other in ORDER:
         if other == name:
             return left
-        left += GAUGE_WIDTHS[other] + GAP
+        left += size(other)[0] + GAP
     raise KeyError(name)
-
-
-def chunks(data):
-    """The chunks of a PNG file as (type, body)."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    at = 8
-    while at < len(data):
-        (size,) = struct.unpack(">I", data[at:at + 4])
-        kind = data[at + 4:at + 8]
-        body = data[at + 8:at + 8 + size]
-        (crc,) = struct.unpack(">I", data[at + 8 + size:at + 12 + size])
-        assert zlib.crc32(kind + body) == crc, kind
-        yield kind, body
-        at += 12 + size
-
-
-def unfilter(raw, width, height, channels=3):
-    """8-bit rows from PNG image data (zlib-compressed, filtered rows)."""
-    raw = zlib.decompress(raw)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = row[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                row[i] = (row[i] + a) & 0xFF
-            elif kind == 2:
-                row[i] = (row[i] + b) & 0xFF
-            elif kind == 3:
-                row[i] = (row[i] + (a + b) // 2) & 0xFF
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        rows.append(bytes(row))
-        previous = row
-    return rows
-
-
-def read_png(path):
-    """8-bit RGB, non-interlaced PNG as (width, height, rows of bytes)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    idat, header = b"", None
-    for kind, body in chunks(data):
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-    width, height, depth, colour, _, _, interlace = header
-    assert (depth, colour, interlace) == (8, 2, 0), header
-    return width, height, unfilter(idat, width, height)
 
 
 def read_animation(path):
@@ -279,7 +224,7 @@ class MediaTest(unittest.TestCase):
         seen_lamps, seen_levers, lcd, line4 = set(), set(), {}, {}
         for name, state in self.snapshots():
             picture = read_png(os.path.join(self.out, "media", name))
-            self.assertEqual(picture[0], gauge_left("display") + 128 + MARGIN)
+            self.assertEqual(picture[0], gauge_left("display") + size("display")[0] + MARGIN)
             lamp = int(state["lamp"])
             seen_lamps.add(lamp)
             # The glass below the highlight, in the lamp face drawn 7 pixels down.

@@ -10,7 +10,6 @@ say so. In a sanitized build (TARNWICK_SANITIZED set) the memory limits are skip
 sanitizers' own memory says nothing about the bench's. The fault case builds a small
 library with cc, and is skipped without one.
 """
-import contextlib
 import os
 import pathlib
 import re
@@ -25,6 +24,8 @@ import tempfile
 import time
 import unittest
 import zlib
+
+from tarnwick_tests.disks import full_disk
 
 BENCH = None
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
@@ -103,30 +104,6 @@ def write_script(folder, text_lines, name="s.tws"):
     path = pathlib.Path(folder) / name
     path.write_text("\n".join(text_lines) + "\n")
     return str(path)
-
-
-@contextlib.contextmanager
-def full_disk(test, size_kib=1024):
-    """A small tmpfs whose free space is then used up; the files put there before
-    `fill()` is called keep their room."""
-    if os.geteuid() != 0:
-        test.skipTest("mounting a small tmpfs for a full disk needs root")
-    folder = tempfile.mkdtemp(prefix="tarnwick-full-")
-    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size_kib}k", "tmpfs", folder],
-                             capture_output=True)
-    if mounted.returncode != 0:
-        os.rmdir(folder)
-        test.skipTest("cannot mount a tmpfs here: " + mounted.stderr.decode(errors="replace").strip())
-
-    def fill():
-        with contextlib.suppress(OSError), open(os.path.join(folder, "filler"), "wb", buffering=0) as f:
-            while True:
-                f.write(b"\0" * 4096)
-    try:
-        yield folder, fill
-    finally:
-        subprocess.run(["umount", folder], check=False)
-        os.rmdir(folder)
 
 
 class CommandLine(unittest.TestCase):

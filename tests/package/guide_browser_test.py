@@ -50,9 +50,10 @@ def main(tool, bench, gau):
         scratch = pathlib.Path(scratch)
         zip_path = subprocess.run([tool, "--gau", gau, "--bench", bench, "--out", scratch], check=True,
                                   stdout=subprocess.PIPE, text=True).stdout.strip()
+        folder = pathlib.Path(zip_path).name.removesuffix(".zip")  # the package's one folder
         with zipfile.ZipFile(zip_path) as archive:
-            archive.extract("tarnwick.html", scratch)
-        page = scratch / "tarnwick.html"
+            archive.extract(f"{folder}/tarnwick.html", scratch)
+        page = scratch / folder / "tarnwick.html"
         html = page.read_text(encoding="utf-8")
         expected = [png_size(base64.b64decode(data))
                     for data in re.findall(r'<img src="data:image/png;base64,([A-Za-z0-9+/=]+)"', html)]

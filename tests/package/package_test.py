@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The release package as a pilot gets it.
+"""The release package as a pilot gets it, and the tool that makes it.
 
     package_test.py PACKAGE_TOOL BENCH GAU VERSION
 
@@ -7,17 +7,26 @@ Builds the package twice with tools/package from the built BENCH and GAU (the fi
 tools/build-gau makes) and checks: the same bytes both times, named for VERSION; its
 files; the .gau byte for byte; the checksums; the guide self-contained, with each picture
 the bench makes of docs/guide/phases.tws today; and that those pictures show the phases the
-guide names them after, read from the bench's own trace.
+guide names them after, read from the bench's own trace. And the tool: a relative --bench,
+a missing bench and a full disk each end in one line and exit status 1; ended by a signal
+it ends the bench it started and leaves no scratch folder or partial zip behind.
 """
 import base64
 import hashlib
+import os
 import pathlib
 import re
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
+
+from tarnwick_tests.disks import full_disk
+from tarnwick_tests.geometry import GEOMETRY
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 PHASES = ROOT / "docs" / "guide" / "phases.tws"
@@ -37,7 +46,8 @@ class Package(unittest.TestCase):
         scratch = pathlib.Path(cls.scratch.name)
         cls.zips = [build_package(scratch / name) for name in ("first", "second")]
         cls.archive = zipfile.ZipFile(cls.zips[0])
-        cls.html = cls.archive.read("tarnwick.html").decode("utf-8")
+        cls.folder = f"tarnwick-{VERSION}/"
+        cls.html = cls.archive.read(cls.folder + "tarnwick.html").decode("utf-8")
         # What the bench makes of the phases today, and its trace.
         cls.pictures_dir = scratch / "pictures"
         run = subprocess.run([BENCH, "run", PHASES, "--output-dir", cls.pictures_dir],
@@ -56,19 +66,21 @@ class Package(unittest.TestCase):
             self.assertEqual((info.date_time, info.external_attr >> 16), ((1980, 1, 1, 0, 0, 0), 0o100644),
                              info.filename)
 
-    def test_files(self):
-        self.assertEqual(self.archive.namelist(), ["LICENSE", "SHA256SUMS", "tarnwick.gau", "tarnwick.html"])
+    def test_files_in_one_folder_named_after_the_package(self):
+        self.assertEqual(self.archive.namelist(),
+                         [self.folder + name for name in ("LICENSE", "SHA256SUMS", "tarnwick.gau", "tarnwick.html")])
         self.assertIsNone(self.archive.testzip())
-        self.assertEqual(self.archive.read("tarnwick.gau"), pathlib.Path(GAU).read_bytes())
-        self.assertEqual(self.archive.read("LICENSE"), (ROOT / "LICENSE").read_bytes())
-        self.assertTrue(self.archive.read("LICENSE").startswith(b"MIT License\n"))
+        self.assertEqual(self.archive.read(self.folder + "tarnwick.gau"), pathlib.Path(GAU).read_bytes())
+        self.assertEqual(self.archive.read(self.folder + "LICENSE"), (ROOT / "LICENSE").read_bytes())
+        self.assertTrue(self.archive.read(self.folder + "LICENSE").startswith(b"MIT License\n"))
 
     def test_checksums(self):
-        lines = self.archive.read("SHA256SUMS").decode().splitlines()
+        # Named as they stand in the folder, so that "sha256sum -c" works inside it.
+        lines = self.archive.read(self.folder + "SHA256SUMS").decode().splitlines()
         sums = dict(reversed(re.fullmatch(r"([0-9a-f]{64})  (\S+)", line).groups()) for line in lines)
         self.assertEqual(sorted(sums), ["LICENSE", "tarnwick.gau", "tarnwick.html"])
         for name, digest in sums.items():
-            self.assertEqual(hashlib.sha256(self.archive.read(name)).hexdigest(), digest, name)
+            self.assertEqual(hashlib.sha256(self.archive.read(self.folder + name)).hexdigest(), digest, name)
 
     def test_guide_self_contained(self):
         self.assertIn(f"<title>Tarnwick {VERSION}:", self.html)
@@ -101,7 +113,8 @@ class Package(unittest.TestCase):
             match = re.fullmatch(r"> snapshot (\S+)", line)
             if not match:
                 continue
-            frame_ends = [i for i in range(at) if lines[i].startswith("text display 8 ")]
+            last_line = GEOMETRY["display"]["lines"]
+            frame_ends = [i for i in range(at) if lines[i].startswith(f"text display {last_line} ")]
             frame = lines[frame_ends[-2] + 1:at]
             last = {kind: value for kind, value in
                     (re.fullmatch(r"icon (\w+) (\S+)", l).groups() for l in frame if l.startswith("icon "))}
@@ -114,9 +127,144 @@ class Package(unittest.TestCase):
         self.assertEqual(seen, expected)
 
 
+def default_endings():
+    # Whatever runs this test may ignore some of them; the tool must meet them as a shell would.
+    for ending in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
+        signal.signal(ending, signal.SIG_DFL)
+
+
+def package_tool(arguments, cwd=None, env=None):
+    return subprocess.Popen([TOOL] + arguments, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True, preexec_fn=default_endings)
+
+
+def finish(tool):
+    out, err = tool.communicate(timeout=300)
+    return tool.returncode, out, err
+
+
+def pid_alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    # A zombie no one reaped yet counts as ended.
+    with open(f"/proc/{pid}/stat") as stat:
+        return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+
+
+def wait_for(condition, what, seconds=60):
+    end = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > end:
+            raise AssertionError(f"no {what} within {seconds} s")
+        time.sleep(0.01)
+
+
+class Tool(unittest.TestCase):
+    """How the tool fails and how it ends when told to."""
+
+    def setUp(self):
+        self.scratch = pathlib.Path(tempfile.mkdtemp(prefix="tarnwick-package-test-"))
+        self.tmp = self.scratch / "tmp"   # the tool's TMPDIR, to see what it leaves there
+        self.tmp.mkdir()
+        self.out = self.scratch / "dist"
+        self.env = dict(os.environ, TMPDIR=str(self.tmp))
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch)
+
+    def assert_one_line_failure(self, status, err, *words):
+        """Exit status 1, and the failure told in the last line after the steps' lines."""
+        self.assertEqual(status, 1, err)
+        self.assertNotIn("Traceback", err)
+        last = err.splitlines()[-1]
+        self.assertTrue(last.startswith("package: cannot "), err)
+        for word in words:
+            self.assertIn(word, last)
+
+    def assert_nothing_left(self):
+        self.assertEqual(list(self.tmp.iterdir()), [], "scratch files left in TMPDIR")
+        if self.out.exists():
+            self.assertEqual([p.name for p in self.out.iterdir() if p.name.startswith(".")], [],
+                             "a partial zip left in the output folder")
+
+    def test_a_relative_bench_path_is_a_file_here(self):
+        bench = pathlib.Path(BENCH).resolve()
+        status, out, err = finish(package_tool(["--gau", str(pathlib.Path(GAU).resolve()), "--bench",
+                                                f"./{bench.name}", "--out", str(self.out)],
+                                               cwd=bench.parent, env=self.env))
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, f"{self.out / f'tarnwick-{VERSION}.zip'}\n")
+        self.assert_nothing_left()
+
+    def test_a_missing_bench_or_module_is_one_line(self):
+        for arguments, words in (
+                (["--gau", GAU, "--bench", "./no-such-bench"], ("no-such-bench", "No such file or directory")),
+                (["--gau", "no-such.gau", "--bench", BENCH], ("no-such.gau", "No such file or directory"))):
+            with self.subTest(arguments):
+                status, _, err = finish(package_tool(arguments + ["--out", str(self.out)], cwd=self.scratch,
+                                                     env=self.env))
+                self.assert_one_line_failure(status, err, *words)
+                self.assert_nothing_left()
+
+    def test_a_full_disk_is_one_line_and_keeps_the_zip_before(self):
+        with full_disk(self, size_kib=1024) as (folder, fill):
+            previous = pathlib.Path(folder) / f"tarnwick-{VERSION}.zip"
+            previous.write_bytes(b"the package before")
+            fill()
+            status, _, err = finish(package_tool(["--gau", GAU, "--bench", BENCH, "--out", folder], env=self.env))
+            self.assert_one_line_failure(status, err, str(previous), "No space left on device")
+            self.assertEqual(previous.read_bytes(), b"the package before")
+            self.assertEqual(sorted(p.name for p in pathlib.Path(folder).iterdir()), ["filler", previous.name])
+        self.assert_nothing_left()
+
+    def test_a_signal_while_the_bench_runs_ends_it_and_its_scratch(self):
+        started = self.scratch / "bench.pid"
+        bench = self.scratch / "slow-bench"
+        bench.write_text(f"#!/bin/sh\necho $$ > {started}\nexec sleep 300\n")
+        bench.chmod(0o755)
+        for ending in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(ending.name):
+                started.unlink(missing_ok=True)
+                tool = package_tool(["--gau", GAU, "--bench", str(bench), "--out", str(self.out)], env=self.env)
+                wait_for(lambda: started.exists() and started.read_text().strip(), "bench started")
+                pid = int(started.read_text())
+                tool.send_signal(ending)
+                status, _, err = finish(tool)
+                self.assertEqual(status, -ending, err)
+                self.assertFalse(pid_alive(pid), "the bench still runs")
+                self.assert_nothing_left()
+
+    def test_a_signal_while_the_zip_is_written_leaves_no_partial_file(self):
+        # A module large enough that writing the zip takes a while; the tool is stopped as
+        # soon as its partial zip shows, so that the signal surely finds it writing (on a
+        # machine so busy that the tool got to the end first, the case is tried again).
+        gau = self.scratch / "large.gau"
+        gau.write_bytes(os.urandom(96 * 1024 * 1024))
+        zip_path = self.out / f"tarnwick-{VERSION}.zip"
+        for _ in range(3):
+            tool = package_tool(["--gau", str(gau), "--bench", BENCH, "--out", str(self.out)], env=self.env)
+            wait_for(lambda: self.out.exists() and any(p.name.startswith(".tarnwick-") for p in self.out.iterdir()),
+                     "partial zip")
+            tool.send_signal(signal.SIGSTOP)
+            if not zip_path.exists():
+                break
+            tool.send_signal(signal.SIGCONT)
+            finish(tool)
+            zip_path.unlink()
+        tool.send_signal(signal.SIGTERM)
+        tool.send_signal(signal.SIGCONT)
+        status, _, err = finish(tool)
+        self.assertEqual(status, -signal.SIGTERM, err)
+        self.assertEqual(list(self.out.iterdir()), [])
+        self.assert_nothing_left()
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 5:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
-    TOOL, BENCH, GAU, VERSION = sys.argv[1:5]
+    TOOL, BENCH, GAU = (str(pathlib.Path(path).resolve()) for path in sys.argv[1:4])
+    VERSION = sys.argv[4]
     unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[5:])

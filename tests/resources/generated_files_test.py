@@ -6,8 +6,7 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from readers import read, rc_resources, resources_dir  # noqa: E402
+from tarnwick_tests.resources import read, rc_resources, resources_dir
 
 RES = resources_dir()
 

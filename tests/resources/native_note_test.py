@@ -2,13 +2,11 @@
 that a loaded segment covers, so a host reaches it from the module's load address the way
 it walks program headers: usage native_note_test.py MODULE.so"""
 
-import os
 import struct
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from readers import LANGUAGE_EN_US, expected_resources, read, resources_dir  # noqa: E402
+from tarnwick_tests.resources import LANGUAGE_EN_US, expected_resources, read, resources_dir
 
 PT_LOAD, PT_NOTE = 1, 4
 NOTE_OWNER = b"Tarnwick"

@@ -5,12 +5,11 @@ import math
 import os
 import statistics
 import struct
-import sys
 import unittest
 import wave
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from readers import BITMAPS, LANGUAGE_EN_US, SOUNDS, Bitmap, read, resources_dir, rc_resources, riff_chunks  # noqa: E402
+from tarnwick_tests.geometry import GEOMETRY
+from tarnwick_tests.resources import BITMAPS, LANGUAGE_EN_US, SOUNDS, Bitmap, read, resources_dir, rc_resources, riff_chunks
 
 RES = resources_dir()
 BLACK = (0, 0, 0)
@@ -172,52 +171,58 @@ class SetupBitmap(unittest.TestCase):
                 self.assertEqual(self.bmp.at(x, y), self.CASE, (x, y))
 
     def test_raised_buttons_with_arrows(self):
+        """Each button fills its click area (gauges/geometry.json) exactly."""
         bmp = self.bmp
-        for top, points_up in ((8, True), (95, False)):
+        for (x0, top, w, h), points_up in ((GEOMETRY["setup"]["up_area"], True),
+                                           (GEOMETRY["setup"]["down_area"], False)):
             with self.subTest(top=top):
-                box = [(x, y) for y in range(top, top + 82) for x in range(400, 482)]
-                # The button occupies exactly its 82 x 82 box: case all around it.
-                for x in range(399, 483):
+                box = [(x, y) for y in range(top, top + h) for x in range(x0, x0 + w)]
+                # The button occupies exactly its box: case all around it.
+                for x in range(x0 - 1, x0 + w + 1):
                     self.assertEqual(bmp.at(x, top - 1), self.CASE)
-                    self.assertEqual(bmp.at(x, top + 82), self.CASE)
-                for y in range(top, top + 82):
-                    self.assertEqual(bmp.at(399, y), self.CASE)
-                    self.assertEqual(bmp.at(482, y), self.CASE)
-                    self.assertNotEqual(bmp.at(400, y), self.CASE)
-                    self.assertNotEqual(bmp.at(481, y), self.CASE)
+                    self.assertEqual(bmp.at(x, top + h), self.CASE)
+                for y in range(top, top + h):
+                    self.assertEqual(bmp.at(x0 - 1, y), self.CASE)
+                    self.assertEqual(bmp.at(x0 + w, y), self.CASE)
+                    self.assertNotEqual(bmp.at(x0, y), self.CASE)
+                    self.assertNotEqual(bmp.at(x0 + w - 1, y), self.CASE)
                 lum = {p: sum(bmp.at(*p)) / 3 for p in box}
                 self.assertGreater(statistics.median(lum.values()), 150, "light-grey face")
                 # Raised: the upper-left bevel is lighter than the lower-right one.
-                self.assertGreater(lum[(403, top + 40)], lum[(478, top + 40)] + 60)
-                self.assertGreater(lum[(440, top + 3)], lum[(440, top + 78)] + 60)
-                widths = [sum(1 for x in range(406, 476) if lum[(x, y)] < 80) for y in range(top + 6, top + 76)]
+                self.assertGreater(lum[(x0 + 3, top + h // 2)], lum[(x0 + w - 4, top + h // 2)] + 60)
+                self.assertGreater(lum[(x0 + w // 2, top + 3)], lum[(x0 + w // 2, top + h - 4)] + 60)
+                widths = [sum(1 for x in range(x0 + 6, x0 + w - 6) if lum[(x, y)] < 80)
+                          for y in range(top + 6, top + h - 6)]
                 rows = [w for w in widths if w > 0]
                 self.assertGreater(len(rows), 25)
                 self.assertEqual(rows == sorted(rows), points_up)
                 self.assertEqual(rows == sorted(rows, reverse=True), not points_up)
 
     def test_lcd_window_holds_four_always_on_eights(self):
+        """The window is the height text's box (gauges/geometry.json)."""
         bmp = self.bmp
-        window = [bmp.at(x, y) for y in range(21, 171) for x in range(18, 388)]
+        x0, y0, w, h = GEOMETRY["setup"]["height_text"]
+        xs, ys_in = range(x0, x0 + w), range(y0, y0 + h)
+        window = [bmp.at(x, y) for y in ys_in for x in xs]
         self.assertGreater(window.count(self.FACE), len(window) // 2)
         self.assertIn(self.SEGMENT, window)
-        for x in range(18, 388):
-            self.assertNotEqual(bmp.at(x, 19), self.FACE)
-            self.assertNotEqual(bmp.at(x, 172), self.FACE)
+        for x in xs:
+            self.assertNotEqual(bmp.at(x, y0 - 2), self.FACE)
+            self.assertNotEqual(bmp.at(x, y0 + h + 1), self.FACE)
 
         def dark(x, y):
             return sum(bmp.at(x, y)) / 3 < 130
 
-        ys = [y for y in range(21, 171) if any(dark(x, y) for x in range(18, 388))]
+        ys = [y for y in ys_in if any(dark(x, y) for x in xs)]
         top, bottom = min(ys), max(ys)
         upper, lower = top + (bottom - top) // 4, bottom - (bottom - top) // 4
         for y in (upper, lower):
-            verticals = runs([dark(x, y) for x in range(18, 388)])
+            verticals = runs([dark(x, y) for x in xs])
             self.assertEqual(len(verticals), 8, "two vertical segments in each of four cells, row %d" % y)
-        cells = runs([dark(x, upper) for x in range(18, 388)])
+        cells = runs([dark(x, upper) for x in xs])
         for left, right in zip(cells[0::2], cells[1::2]):
-            x = 18 + (left[1] + right[0]) // 2
-            horizontals = runs([dark(x, y) for y in range(21, 171)])
+            x = x0 + (left[1] + right[0]) // 2
+            horizontals = runs([dark(x, y) for y in ys_in])
             self.assertEqual(len(horizontals), 3, "top, middle and bottom segments at column %d" % x)
 
 

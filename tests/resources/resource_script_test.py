@@ -15,8 +15,7 @@ except ImportError:  # python3-pefile, from tools/install-deps
     print("pefile is not installed: skipped")
     sys.exit(77)
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from readers import LANGUAGE_EN_US, expected_resources, resources_dir  # noqa: E402
+from tarnwick_tests.resources import LANGUAGE_EN_US, expected_resources, resources_dir
 
 WINDRES = LINKER = VERSION = None
 RT_BITMAP, RT_VERSION = 2, 16

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Every row of script_errors.py through the bench: the exit status and the message the row
+"""Every row of the script errors' table (tarnwick_tests/script_errors.py) through the bench: the exit status and the message the row
 gives, and a trace that ends where the refused line begins. The refused line writes
 nothing, not even its ">" line, and nothing after it runs: the trace is the one the
 script's lines before it give alone.
@@ -11,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-from script_errors import ROWS, script_text
+from tarnwick_tests.script_errors import ROWS, script_text
 
 
 def run(bench, folder, name, text, arguments):

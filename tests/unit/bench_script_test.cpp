@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <sstream>
 
@@ -13,6 +14,39 @@ namespace tarnwick::bench {
 namespace {
 
 using Words = std::vector<std::string>;
+
+// The script language's commands as the tests list them once
+// (tests/lib/tarnwick_tests/script_commands.txt), in the order of the bench's table.
+Words listed_commands()
+{
+    std::ifstream file(TARNWICK_SCRIPT_COMMANDS);
+    Words names;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line[0] != '#')
+            names.push_back(line);
+    }
+    return names;
+}
+
+// ", expected zone, clock, ... or model", as the bench lists its commands.
+std::string expected_commands()
+{
+    const Words names = listed_commands();
+    std::string text = ", expected ";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
+}
+
+TEST(BenchCommandTable, HoldsExactlyTheListedCommandsInOrder)
+{
+    Words table;
+    for (const Syntax& syntax : command_syntaxes())
+        table.emplace_back(syntax.name);
+    const Words listed = listed_commands();
+    ASSERT_GE(listed.size(), 12u) << "cannot read " << TARNWICK_SCRIPT_COMMANDS;
+    EXPECT_EQ(table, listed);
+}
 
 TEST(BenchSplitWords, SplitsOnSpacesAndTabsAndDropsComments)
 {
@@ -193,9 +227,7 @@ TEST(BenchParseCommand, BuildsTheCommandsWithTheirDefaults)
 
 TEST(BenchParseCommand, RejectsMalformedCommandsWithWhatWouldBeRight)
 {
-    const std::string commands =
-        ", expected zone, clock, wait, load, var, soundlib, install, remove, frame, click, call, "
-        "callback, snapshot or model";
+    const std::string commands = expected_commands();
     const std::string events =
         ", expected left, right, middle, leftdouble, leftdrag, leftrelease, leftrepeat, wheelup "
         "or wheeldown";

@@ -1,9 +1,11 @@
 // The records the host reads: Linkage, the four headers, their element trees and mouse
-// lists, and the standard routines every header shares.
+// lists, and the standard routines every header shares. Sizes and places are those of
+// gauges/geometry.json (gauges/geometry.h), each checked in the field that carries it.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "gauges/geometry.h"
 #include "tests/unit/fake_host.h"
 
 namespace {
@@ -36,10 +38,10 @@ TEST(ModuleRecords, GaugeHeaders)
         int32_t background_id;
         bool has_callback;
     } gauges[] = {
-        {"switch", 100, 0x1000, true},
-        {"lamp", 25, 0x1200, false},
-        {"setup", 100, 0x1300, false},
-        {"display", 128, 0x1100, false},
+        {"switch", SWITCH_SIZE_X_MM, 0x1000, true},
+        {"lamp", LAMP_SIZE_X_MM, 0x1200, false},
+        {"setup", SETUP_SIZE_X_MM, 0x1300, false},
+        {"display", DISPLAY_SIZE_X_MM, 0x1100, false},
     };
     for (const auto& g : gauges) {
         SCOPED_TRACE(g.name);
@@ -79,7 +81,8 @@ TEST(ModuleRecords, IconsSelectTheirPicturesDirectly)
         const char* gauge;
         int32_t first_id;
         uint32_t pictures;
-    } icons[] = {{"switch", 0x1001, 2}, {"lamp", 0x1200, 4}};
+        PIXPOINT position;
+    } icons[] = {{"switch", 0x1001, 2, SWITCH_LEVER}, {"lamp", 0x1200, 4, LAMP_FACE}};
     for (const auto& i : icons) {
         SCOPED_TRACE(i.gauge);
         ELEMENT_HEADER* element = host.background(i.gauge).next_element[0];
@@ -87,8 +90,8 @@ TEST(ModuleRecords, IconsSelectTheirPicturesDirectly)
         auto* icon = reinterpret_cast<ELEMENT_ICON*>(element);
         EXPECT_EQ(icon->header.resource_id, i.first_id);
         EXPECT_EQ(icon->num_icons, i.pictures);
-        EXPECT_EQ(icon->header.position.x, 0);
-        EXPECT_EQ(icon->header.position.y, 7);
+        EXPECT_EQ(icon->header.position.x, i.position.x);
+        EXPECT_EQ(icon->header.position.y, i.position.y);
         EXPECT_EQ(icon->header.image_flags,
                   static_cast<uint32_t>(IMAGE_USE_TRANSPARENCY | IMAGE_USE_ERASE));
         EXPECT_EQ(icon->source_var.id, 1u);
@@ -105,25 +108,28 @@ TEST(ModuleRecords, StringElements)
     struct Expected {
         const char* gauge;
         int index;
-        int32_t x, y, width, height;
+        PIXBOX box;
         uint32_t max_length;
         COLORREF fg, bg, hilite;
     };
     std::vector<Expected> strings = {
-        {"setup", 0, 18, 21, 370, 150, 4, 0x404040, 0xBDBDBD, 0x404040}};
-    for (int n = 0; n < 8; ++n)
-        strings.push_back({"display", n, 5, 12 + 20 * n, 120, 20, 9, 0, 0xFFFFFF, 0});
+        {"setup", 0, SETUP_HEIGHT_TEXT, 4, 0x404040, 0xBDBDBD, 0x404040}};
+    for (int n = 0; n < DISPLAY_LINES; ++n) {
+        PIXBOX line = DISPLAY_FIRST_LINE;
+        line.y += DISPLAY_LINE_PITCH * n;
+        strings.push_back({"display", n, line, 9, 0, 0xFFFFFF, 0});
+    }
     for (const Expected& e : strings) {
         SCOPED_TRACE(std::string(e.gauge) + " " + std::to_string(e.index));
         ELEMENT_HEADER* element = host.background(e.gauge).next_element[e.index];
         ASSERT_EQ(element->element_type, static_cast<uint32_t>(ELEMENT_TYPE_STRING));
         auto* text = reinterpret_cast<ELEMENT_STRING*>(element);
         EXPECT_EQ(text->header.resource_id, -1);
-        EXPECT_EQ(text->header.position.x, e.x);
-        EXPECT_EQ(text->header.position.y, e.y);
+        EXPECT_EQ(text->header.position.x, e.box.x);
+        EXPECT_EQ(text->header.position.y, e.box.y);
         EXPECT_EQ(text->header.image_flags, static_cast<uint32_t>(IMAGE_USE_ERASE));
-        EXPECT_EQ(text->img_size.x, e.width);
-        EXPECT_EQ(text->img_size.y, e.height);
+        EXPECT_EQ(text->img_size.x, e.box.width);
+        EXPECT_EQ(text->img_size.y, e.box.height);
         EXPECT_EQ(text->max_string_length, e.max_length);
         EXPECT_EQ(text->source_var[0].id, 1u);
         EXPECT_EQ(text->source_var[1].id, 0u);
@@ -138,7 +144,7 @@ TEST(ModuleRecords, StringElements)
         EXPECT_NE(text->update_cb, nullptr);
     }
     EXPECT_EQ(host.background("setup").next_element[1], nullptr);
-    EXPECT_EQ(host.background("display").next_element[8], nullptr);
+    EXPECT_EQ(host.background("display").next_element[DISPLAY_LINES], nullptr);
 }
 
 TEST(ModuleRecords, MouseLists)
@@ -160,16 +166,16 @@ TEST(ModuleRecords, MouseLists)
     } lists[] = {
         {"switch",
          {parent,
-          {MOUSE_RECT_CHILD, {0, 0, 37, 37}, 1, 0x20000000, true},
-          {MOUSE_RECT_CHILD, {0, 37, 37, 37}, 2, 0x20000000, true},
+          {MOUSE_RECT_CHILD, SWITCH_START_AREA, 1, 0x20000000, true},
+          {MOUSE_RECT_CHILD, SWITCH_STOP_AREA, 2, 0x20000000, true},
           end_parent,
           end}},
         {"lamp",
-         {parent, {MOUSE_RECT_CHILD, {0, 0, 200, 200}, 5, 0x20000000, true}, end_parent, end}},
+         {parent, {MOUSE_RECT_CHILD, LAMP_CLICK_AREA, 5, 0x20000000, true}, end_parent, end}},
         {"setup",
          {parent,
-          {MOUSE_RECT_CHILD, {400, 8, 82, 82}, 1, 0x20200000, true},
-          {MOUSE_RECT_CHILD, {400, 95, 82, 82}, 2, 0x20200000, true},
+          {MOUSE_RECT_CHILD, SETUP_UP_AREA, 1, 0x20200000, true},
+          {MOUSE_RECT_CHILD, SETUP_DOWN_AREA, 2, 0x20200000, true},
           end_parent,
           end}},
         {"display", {parent, end_parent, end}},

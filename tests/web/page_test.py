@@ -40,8 +40,7 @@ import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
-sys.path.insert(0, str(HERE.parent / "media"))
-from media_test import read_png  # noqa: E402
+from tarnwick_tests.png import read_png
 
 SKIPPED = 77
 CHROMIUM = "/usr/bin/chromium"

@@ -12,8 +12,7 @@ import sys
 import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "resources"))
-from readers import LANGUAGE_EN_US, expected_resources, resources_dir  # noqa: E402
+from tarnwick_tests.resources import LANGUAGE_EN_US, expected_resources, resources_dir
 
 MAGIC = struct.pack("<I", 0x31525754)  # "TWR1"
 ENTRY = struct.Struct("<16sIIII")

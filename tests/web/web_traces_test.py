@@ -5,8 +5,8 @@ and the same messages.
 
     web_traces_test.py NATIVE_BENCH TOOLS_WEB WEB_BUILD SCRIPT_DIR...
 
-The rows of a SCRIPT_DIR's script_errors.py run too, each written out as a script of
-its own. Each script runs in its folder with its file name and its "# bench:" arguments,
+The rows of the script errors' table (tarnwick_tests/script_errors.py) run too, each
+written out as a script of its own. Each script runs in its folder with its file name and its "# bench:" arguments,
 as the trace tests run it. Where a message is the system's own words, the runner compares what
 the bench says up to them (MESSAGE_LEFT_OUT says which and why).
 """
@@ -18,8 +18,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "windows"))
-from compare_traces import bench_arguments, error_scripts, run  # noqa: E402
+from tarnwick_tests.script_errors import write_scripts
+from tarnwick_tests.scripts import bench_arguments, run
 
 # script name: (the part of standard error both benches write, why the rest differs)
 MESSAGE_LEFT_OUT = {
@@ -71,8 +71,7 @@ def main(argv):
     folders = [pathlib.Path(folder).resolve() for folder in argv[4:]]
     with tempfile.TemporaryDirectory(prefix="tarnwick-errors-") as error_dir:
         scripts = sorted(path for folder in folders for path in folder.glob("*.tws"))
-        scripts += [path.resolve() for folder in folders if (folder / "script_errors.py").exists()
-                    for path in error_scripts(folder, error_dir)]
+        scripts += [path.resolve() for path in write_scripts(error_dir)]
         return compare_all(scripts, native_bench, tools_web, env)
 
 

@@ -15,6 +15,8 @@ import unittest
 
 import pefile
 
+from tarnwick_tests import resources
+
 GAU = None
 RESOURCES = None
 VERSION = None
@@ -23,12 +25,7 @@ RT_BITMAP = 2
 RT_VERSION = 16
 US_ENGLISH = 0x0409
 
-BITMAPS = {  # id: (width, height)
-    0x1000: (25, 73), 0x1001: (25, 73), 0x1002: (25, 73),
-    0x1100: (128, 188),
-    0x1200: (200, 204), 0x1201: (200, 204), 0x1202: (200, 204), 0x1203: (200, 204),
-    0x1300: (491, 186),
-}
+BITMAPS = {rid: (width, height) for rid, _, width, height in resources.BITMAPS}
 SOUNDS = {0x1400, 0x1500, 0x1600}
 
 # Everything the module may import: it runs inside the host's process, so no heap, locale,

@@ -4,48 +4,29 @@ the same standard output, byte for byte, and the same exit status.
 
     compare_traces.py NATIVE_BENCH WINDOWS_BENCH WINE SCRIPT_DIR
 
-The rows of SCRIPT_DIR/script_errors.py run too, each written out as a script of its own.
+The rows of the script errors' table (tarnwick_tests/script_errors.py) run too, each
+written out as a script of its own.
 Scripts that use `zone` are left out: the Windows bench knows no IANA zone names. Each
 script runs in its folder with its file name and its "# bench:" arguments, as the trace
 tests run it. One wine prefix serves the whole run and is removed afterwards.
 compare_traces_wine32.py runs the 32-bit leg through the same functions.
 """
 import concurrent.futures
-import contextlib
 import difflib
 import os
 import pathlib
 import re
-import shlex
-import shutil
-import subprocess
 import sys
 import tempfile
+
+from tarnwick_tests import script_errors
+from tarnwick_tests.scripts import bench_arguments, run
+from tarnwick_tests.wine import PrefixError, wine_prefix
 
 ZONE = re.compile(rb"^[ \t]*zone(?:[ \t#]|$)", re.MULTILINE)
 
 # (why, pattern): a script the pattern finds is left out, and the summary says why.
 LEFT_OUT = [("using zone", ZONE)]
-
-
-class PrefixError(Exception):
-    pass
-
-
-def bench_arguments(script):
-    arguments = []
-    for raw in script.read_bytes().splitlines():
-        line = raw.decode("utf-8", "replace").strip()
-        if not line.startswith("#"):
-            break
-        key, sep, value = line[1:].partition(":")
-        if sep and key.strip() == "bench":
-            arguments += shlex.split(value)
-    return arguments
-
-
-def run(command, cwd, env=None):
-    return subprocess.run(command, cwd=cwd, env=env, capture_output=True, timeout=300)
 
 
 def compare(script, native_bench, windows_command, windows_arguments, wine_env):
@@ -77,45 +58,15 @@ def compare(script, native_bench, windows_command, windows_arguments, wine_env):
     return script, report
 
 
-@contextlib.contextmanager
-def wine_prefix(boot_command):
-    """A fresh prefix made by `boot_command wineboot`, the last word of boot_command being
-    wine's loader; yields the environment that uses it. Raises PrefixError when wine
-    cannot make it."""
-    prefix = tempfile.mkdtemp(prefix="tarnwick-wine-")
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", DISPLAY="")
-    wineserver = pathlib.Path(boot_command[-1]).with_name("wineserver")
-    try:
-        # The prefix is made once, before the scripts run side by side in it.
-        boot = run(boot_command + ["wineboot", "--init"], prefix, env)
-        if boot.returncode != 0:
-            raise PrefixError("wine could not create its prefix: " + boot.stderr.decode("utf-8", "replace"))
-        yield env
-    finally:
-        if wineserver.exists():
-            subprocess.run([str(wineserver), "-k"], env=env, capture_output=True, timeout=60)
-        shutil.rmtree(prefix, ignore_errors=True)
-
-
 def compare_all(native_bench, windows_command, windows_arguments, script_dir, wine_env, left_out):
     """Runs every script of script_dir and every row of its script errors, less those
     left_out ((why, pattern) pairs) matches, on both benches and prints what differs and a
     summary. Returns the exit status."""
     script_dir = pathlib.Path(script_dir).resolve()
     with tempfile.TemporaryDirectory(prefix="tarnwick-errors-") as error_dir:
-        scripts = sorted(script_dir.glob("*.tws")) + error_scripts(script_dir, error_dir)
+        scripts = sorted(script_dir.glob("*.tws")) + script_errors.write_scripts(error_dir)
         return compare_scripts(native_bench, windows_command, windows_arguments, scripts, wine_env,
                                left_out)
-
-
-def error_scripts(script_dir, folder):
-    """The rows of script_dir/script_errors.py, written into `folder` as scripts."""
-    sys.path.insert(0, str(script_dir))
-    try:
-        import script_errors
-    finally:
-        sys.path.pop(0)
-    return script_errors.write_scripts(folder)
 
 
 def compare_scripts(native_bench, windows_command, windows_arguments, scripts, wine_env, left_out):

@@ -16,6 +16,8 @@ import sys
 
 import pefile
 
+from tarnwick_tests.geometry import GEOMETRY, display_lines
+
 # ---------------------------------------------------------------------------------------
 # What the host must find. Every field a record does not name here must be 0 in the image.
 
@@ -30,8 +32,8 @@ DT_CENTER_VCENTER_SINGLELINE = 0x25
 
 
 class Code:
-    """A routine the host calls: a non-null pointer into executable code. Two different
-    names must be two different routines, one name always the same routine."""
+    """A routine the host calls: a non-null pointer into executable code, named by what it
+    does. Two different names must be two different addresses, one name always the same."""
 
     def __init__(self, name):
         self.name = name
@@ -41,14 +43,15 @@ def static_image(resource_id):
     return dict(element_type=STATIC, resource_id=resource_id, position=(0, 0), image_flags=TRANSPARENT)
 
 
-def icon(resource_id, num_icons, update_cb):
-    return dict(element_type=ICON, resource_id=resource_id, position=(0, 7), image_flags=TRANSPARENT | ERASE,
-                token=ANY_VALUE_TOKEN, num_icons=num_icons, update_cb=update_cb)
+def icon(resource_id, position, num_icons, update_cb):
+    return dict(element_type=ICON, resource_id=resource_id, position=tuple(position),
+                image_flags=TRANSPARENT | ERASE, token=ANY_VALUE_TOKEN, num_icons=num_icons, update_cb=update_cb)
 
 
-def text(position, img_size, max_string_length, fg_color, bg_color, hilite_color, update_cb):
-    return dict(element_type=STRING, resource_id=-1, position=position, image_flags=ERASE,
-                tokens=(ANY_VALUE_TOKEN, 0, 0), img_size=img_size, max_string_length=max_string_length,
+def text(box, max_string_length, fg_color, bg_color, hilite_color, update_cb):
+    x, y, w, h = box
+    return dict(element_type=STRING, resource_id=-1, position=(x, y), image_flags=ERASE,
+                tokens=(ANY_VALUE_TOKEN, 0, 0), img_size=(w, h), max_string_length=max_string_length,
                 fg_color=fg_color, bg_color=bg_color, hilite_color=hilite_color,
                 font_name=b"Quartz", font_weight=400, font_charset=1,
                 draw_text_flags=DT_CENTER_VCENTER_SINGLELINE, update_cb=update_cb)
@@ -60,34 +63,37 @@ def frame_row(kind):
 
 
 def click_row(box, cursor, flags, function):
-    return (CHILD, box, cursor, flags, function)
+    return (CHILD, tuple(box), cursor, flags, function)
 
 
+# Sizes and places from gauges/geometry.json. A routine is named by what it does for the
+# host, not by its name in the source: the reader tells routines apart by their addresses.
+SWITCH, LAMP, SETUP = GEOMETRY["switch"], GEOMETRY["lamp"], GEOMETRY["setup"]
 GAUGES = [
-    dict(name="switch", size_x_mm=100, gauge_callback="switch_gauge_callback",
+    dict(name="switch", size_x_mm=SWITCH["size_x_mm"], gauge_callback="the switch's gauge callback",
          background=static_image(0x1000),
-         below=[icon(0x1001, 2, "launch_update")],
+         below=[icon(0x1001, SWITCH["lever"], 2, "the lever's picture callback (the launch step)")],
          mouse=[frame_row(PARENT),
-                click_row((0, 0, 37, 37), UP_ARROW, LEFT_SINGLE, "start_launch"),
-                click_row((0, 37, 37, 37), DOWN_ARROW, LEFT_SINGLE, "stop_launch"),
+                click_row(SWITCH["start_area"], UP_ARROW, LEFT_SINGLE, "the start click"),
+                click_row(SWITCH["stop_area"], DOWN_ARROW, LEFT_SINGLE, "the stop click"),
                 frame_row(END_PARENT), frame_row(END)]),
-    dict(name="lamp", size_x_mm=25, gauge_callback=None,
+    dict(name="lamp", size_x_mm=LAMP["size_x_mm"], gauge_callback=None,
          background=static_image(0x1200),
-         below=[icon(0x1200, 4, "lamp_state_callback")],
+         below=[icon(0x1200, LAMP["face"], 4, "the lamp's picture callback")],
          mouse=[frame_row(PARENT),
-                click_row((0, 0, 200, 200), HAND, LEFT_SINGLE, "lamp_click"),
+                click_row(LAMP["click_area"], HAND, LEFT_SINGLE, "the lamp click"),
                 frame_row(END_PARENT), frame_row(END)]),
-    dict(name="setup", size_x_mm=100, gauge_callback=None,
+    dict(name="setup", size_x_mm=SETUP["size_x_mm"], gauge_callback=None,
          background=static_image(0x1300),
-         below=[text((18, 21), (370, 150), 4, 0x00404040, 0x00BDBDBD, 0x00404040, "height_text_callback")],
+         below=[text(SETUP["height_text"], 4, 0x00404040, 0x00BDBDBD, 0x00404040, "the height's text callback")],
          mouse=[frame_row(PARENT),
-                click_row((400, 8, 82, 82), UP_ARROW, LEFT_SINGLE | HOST_MOUSE_BIT, "height_up"),
-                click_row((400, 95, 82, 82), DOWN_ARROW, LEFT_SINGLE | HOST_MOUSE_BIT, "height_down"),
+                click_row(SETUP["up_area"], UP_ARROW, LEFT_SINGLE | HOST_MOUSE_BIT, "the height up click"),
+                click_row(SETUP["down_area"], DOWN_ARROW, LEFT_SINGLE | HOST_MOUSE_BIT, "the height down click"),
                 frame_row(END_PARENT), frame_row(END)]),
-    dict(name="display", size_x_mm=128, gauge_callback=None,
+    dict(name="display", size_x_mm=GEOMETRY["display"]["size_x_mm"], gauge_callback=None,
          background=static_image(0x1100),
-         below=[text((5, 12 + 20 * (n - 1)), (120, 20), 9, 0x00000000, 0x00FFFFFF, 0x00000000,
-                     f"telemetry_text_callback<{n}>") for n in range(1, 9)],
+         below=[text(box, 9, 0x00000000, 0x00FFFFFF, 0x00000000, f"display line {n}'s text callback")
+                for n, box in enumerate(display_lines(), 1)],
          mouse=[frame_row(PARENT), frame_row(END_PARENT), frame_row(END)]),
 ]
 

@@ -5,18 +5,21 @@ import os
 import re
 import struct
 
-# id, type, file, width, height (bitmaps) -- what the gauges and sounds are built on.
-BITMAPS = [
-    (0x1000, "bitmaps/switch_background.bmp", 25, 73),
-    (0x1001, "bitmaps/switch_down.bmp", 25, 73),
-    (0x1002, "bitmaps/switch_up.bmp", 25, 73),
-    (0x1100, "bitmaps/display_background.bmp", 128, 188),
-    (0x1200, "bitmaps/lamp_off.bmp", 200, 204),
-    (0x1201, "bitmaps/lamp_yellow.bmp", 200, 204),
-    (0x1202, "bitmaps/lamp_red.bmp", 200, 204),
-    (0x1203, "bitmaps/lamp_green.bmp", 200, 204),
-    (0x1300, "bitmaps/setup_background.bmp", 491, 186),
-]
+from tarnwick_tests.geometry import ROOT, bitmap_size
+
+# id, file, width, height (bitmaps) -- what the gauges and sounds are built on; each
+# bitmap is as large as its gauge (gauges/geometry.json).
+BITMAPS = [(rid, name, *bitmap_size(name)) for rid, name in [
+    (0x1000, "bitmaps/switch_background.bmp"),
+    (0x1001, "bitmaps/switch_down.bmp"),
+    (0x1002, "bitmaps/switch_up.bmp"),
+    (0x1100, "bitmaps/display_background.bmp"),
+    (0x1200, "bitmaps/lamp_off.bmp"),
+    (0x1201, "bitmaps/lamp_yellow.bmp"),
+    (0x1202, "bitmaps/lamp_red.bmp"),
+    (0x1203, "bitmaps/lamp_green.bmp"),
+    (0x1300, "bitmaps/setup_background.bmp"),
+]]
 SOUNDS = [
     (0x1400, "sounds/switch.wav"),
     (0x1500, "sounds/release.wav"),
@@ -27,8 +30,7 @@ BITMAP_FILE_HEADER_SIZE = 14
 
 
 def resources_dir():
-    return os.environ.get("TARNWICK_RESOURCES_DIR",
-                          os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources"))
+    return os.environ.get("TARNWICK_RESOURCES_DIR", str(ROOT / "resources"))
 
 
 def read(path):

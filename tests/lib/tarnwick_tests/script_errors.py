@@ -1,11 +1,18 @@
 """The bench's refusals of a script: each row a script whose last line the bench refuses,
-the message it gives and its exit status. Read by script_errors_test.py and by the Windows
-legs (tests/windows/compare_traces.py), which run each row as a script of its own."""
+the message it gives and its exit status. Read by tests/trace/script_errors_test.py, by
+the Windows legs (tests/windows/compare_traces.py) and by the web bench's trace test,
+which run each row as a script of its own."""
 import pathlib
 
+
+def script_commands():
+    """The script language's commands, in the bench's order (script_commands.txt)."""
+    lines = (pathlib.Path(__file__).with_name("script_commands.txt")).read_text().splitlines()
+    return [line.strip() for line in lines if line.strip() and not line.startswith("#")]
+
+
 # What an unknown command is told after its word.
-COMMANDS = (", expected zone, clock, wait, load, var, soundlib, install, remove, frame, click, call, callback, "
-            "snapshot or model")
+COMMANDS = ", expected " + ", ".join(script_commands()[:-1]) + " or " + script_commands()[-1]
 
 # (name, script, message, exit status, bench arguments). Exit status 2: a fault in the
 # script, reported as "NAME.tws:LINE: MESSAGE" for its last line; 1: anything else that
