@@ -24,6 +24,7 @@ const STATUS_MS = 250;
 // often, which the eye cannot tell from every frame, and on the same frames, so that the
 // frames between change nothing on the screen and cost the browser no paint or commit.
 const MOVING_MS = 40;
+const NO_EVENTS = Object.freeze([]);
 const SPEED = Math.min(8, Math.max(1, Math.round(Number(new URLSearchParams(location.search).get("speed")) || 1)));
 
 const state = (window.tarnwickPage = {
@@ -306,11 +307,15 @@ class Page {
   update(force, shows = true) {
     const c = this.constants;
     const changes = this.api.draw(c.panels.live);
+    // A view on the host's row, made again only when its memory moved or grew.
     const at = this.api.figures();
-    const row = new Float64Array(this.host.HEAPU8.buffer, at, c.figures.length);
+    let row = this.figureRow;
+    if (!row || row.buffer !== this.host.HEAPU8.buffer || row.byteOffset !== at) {
+      row = this.figureRow = new Float64Array(this.host.HEAPU8.buffer, at, c.figures.length);
+    }
     const f = this.figures;
     for (const name of c.figures) f[name] = row[this.figureIndex[name]];
-    let events = [];
+    let events = NO_EVENTS;
     if (f.pendingEvents > 0) {
       const taken = JSON.parse(this.api.takeEvents());
       events = taken.events;
