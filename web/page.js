@@ -166,6 +166,7 @@ class Page {
     this.last = null;
     this.carry = 0;
     this.chartDue = 0;
+    this.chartWaited = false;
     this.statusDue = 0;
     this.movingDue = 0;
     this.textsPending = false;
@@ -266,9 +267,14 @@ class Page {
     if (moving) this.movingDue = now + MOVING_MS;
     this.update(false, moving);
     if (moving) this.scene.draw(this.figures);
-    if (now >= this.chartDue) {
+    // The chart waits one frame rather than share a frame with the panel and the side
+    // view: together they overrun a slow machine's frame.
+    if (now >= this.chartDue && (!moving || this.chartWaited)) {
       this.chart.draw();
       this.chartDue = now + CHART_MS;
+      this.chartWaited = false;
+    } else if (now >= this.chartDue) {
+      this.chartWaited = true;
     }
     if (!state.ready && state.lamp === this.constants.lamp.green) {
       state.readyMs = performance.now();
