@@ -72,11 +72,17 @@ bool OutputFile::open_beside(const std::string& path, std::string& error)
 
 namespace output_file_system {
 
-int write_all(int descriptor, const void* bytes, std::size_t size)
+namespace {
+
+// Writes until every byte is out, taking a write cut short by a signal up again;
+// `write_some(at, size, done)` is one call of the system, `done` bytes in.
+template <class WriteSome>
+int write_fully(const void* bytes, std::size_t size, WriteSome write_some)
 {
     const auto* at = static_cast<const char*>(bytes);
+    uint64_t done = 0;
     while (size > 0) {
-        const ssize_t written = ::write(descriptor, at, size);
+        const ssize_t written = write_some(at, size, done);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -85,26 +91,26 @@ int write_all(int descriptor, const void* bytes, std::size_t size)
         }
         at += written;
         size -= static_cast<std::size_t>(written);
+        done += static_cast<uint64_t>(written);
     }
     return 0;
 }
 
+}  // namespace
+
+int write_all(int descriptor, const void* bytes, std::size_t size)
+{
+    return write_fully(bytes, size, [descriptor](const char* at, std::size_t n, uint64_t) {
+        return ::write(descriptor, at, n);
+    });
+}
+
 int write_all_at(int descriptor, uint64_t offset, const void* bytes, std::size_t size)
 {
-    const auto* at = static_cast<const char*>(bytes);
-    while (size > 0) {
-        const ssize_t written = ::pwrite(descriptor, at, size, static_cast<off_t>(offset));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        at += written;
-        size -= static_cast<std::size_t>(written);
-        offset += static_cast<uint64_t>(written);
-    }
-    return 0;
+    return write_fully(bytes, size,
+                       [descriptor, offset](const char* at, std::size_t n, uint64_t done) {
+                           return ::pwrite(descriptor, at, n, static_cast<off_t>(offset + done));
+                       });
 }
 
 int read_at(int descriptor, uint64_t offset, void* bytes, std::size_t size, std::size_t& got)

@@ -89,12 +89,12 @@ static int errno_named(const char* name)
 static void read_faults(void)
 {
     fault_count = 0;
-    const char* spec = getenv("TARNWICK_FAULT");
-    if (spec == NULL) {
+    const char* plan = getenv("TARNWICK_FAULT");
+    if (plan == NULL) {
         return;
     }
     char text[512];
-    strncpy(text, spec, sizeof text - 1);
+    strncpy(text, plan, sizeof text - 1);
     text[sizeof text - 1] = '\0';
     char* save = NULL;
     for (char* item = strtok_r(text, ",", &save); item != NULL && fault_count < max_faults;

@@ -22,9 +22,8 @@ import subprocess
 import sys
 import tempfile
 
-from tarnwick_tests.wine import PrefixError, Skipped, wine32_session, wine_prefix, windows_path
+from tarnwick_tests.wine import Skipped, status_in, wine32_session, wine_prefix, windows_path
 
-SKIPPED = 77
 SERVES = "the bench runs static images, icons and strings"
 
 
@@ -119,16 +118,7 @@ def main(argv):
         env = dict(os.environ, TARNWICK_WEB_BUILD_DIR=str(pathlib.Path(last).resolve()), TARNWICK_WEB_NO_BUILD="1")
         return run_all([bench], lambda variant: str(folder / f"foreign_{variant}.wasm"), env, ON_THE_WEB)
     session = wine64_session(last) if leg == "wine64" else wine32_session(last)
-    try:
-        with session as (command, env):
-            return run_all(command + [bench], windows_modules(folder), env)
-    except Skipped as why:
-        print(f"skipped: {why}")
-        return SKIPPED
-    except PrefixError as error:
-        print(error)
-        return 1
-
+    return status_in(session, lambda command, env: run_all(command + [bench], windows_modules(folder), env))
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))

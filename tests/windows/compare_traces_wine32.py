@@ -19,9 +19,8 @@ import re
 import sys
 
 import compare_traces
-from tarnwick_tests.wine import PrefixError, Skipped, wine32_session, windows_path
+from tarnwick_tests.wine import status_in, wine32_session, windows_path
 
-SKIPPED = 77
 
 # Only the name UTC means the same to both benches: the Windows bench knows no other.
 NAMED_ZONE = re.compile(rb"^[ \t]*zone[ \t]+(?!UTC[ \t]*(?:#|$))\S", re.MULTILINE)
@@ -37,17 +36,8 @@ def main(argv):
     if not pathlib.Path(gau).is_file():
         print(f"no shipped module at {gau}")
         return 1
-    try:
-        with wine32_session(wine32) as (command, wine_env):
-            return compare_traces.compare_all(native_bench, command + [windows_bench], ["--module", windows_path(gau)],
-                                              script_dir, wine_env, LEFT_OUT)
-    except Skipped as why:
-        print(f"skipped: {why}")
-        return SKIPPED
-    except PrefixError as error:
-        print(error)
-        return 1
-
+    return status_in(wine32_session(wine32), lambda command, wine_env: compare_traces.compare_all(
+        native_bench, command + [windows_bench], ["--module", windows_path(gau)], script_dir, wine_env, LEFT_OUT))
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))

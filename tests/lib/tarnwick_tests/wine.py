@@ -113,3 +113,20 @@ def wine32_session(wine32):
         if not native:
             link_wow64_system(wine_env["WINEPREFIX"], dlls)
         yield command, dict(wine_env, **extra_environment)
+
+
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE for the wine legs
+
+
+def status_in(session, body):
+    """Runs body(command, env) in a wine session: a skip or a broken prefix becomes the
+    test's status, with its reason printed."""
+    try:
+        with session as (command, env):
+            return body(command, env)
+    except Skipped as why:
+        print(f"skipped: {why}")
+        return SKIPPED
+    except PrefixError as error:
+        print(error)
+        return 1
