@@ -20,10 +20,9 @@ import { FailureChoice } from "./failures.js";
 const MAX_FRAME_MS = 250;
 const CHART_MS = 250;
 const STATUS_MS = 250;
-// The display's figures and the side view move a little every frame: shown at most this
-// often, which the eye cannot tell from every frame, and on the same frames, so that the
-// frames between change nothing on the screen and cost the browser no paint or commit.
-const MOVING_MS = 40;
+// The display's texts and the side view move a little every frame: shown at the rate the
+// host draws a gauge's strings, 18 times a second.
+const HOST_TEXT_MS = 1000 / 18;
 const NO_EVENTS = Object.freeze([]);
 const SPEED = Math.min(8, Math.max(1, Math.round(Number(new URLSearchParams(location.search).get("speed")) || 1)));
 
@@ -138,7 +137,8 @@ async function newHost(code, sounds) {
     pixels: call("page_pixels", "number", ["number"]),
     width: call("page_width", "number", ["number"]),
     height: call("page_height", "number", ["number"]),
-    view: call("page_view", "string", ["number", "number"]),
+    view: call("page_view", "string", ["number"]),
+    texts: call("page_texts", "string", ["number"]),
     message: call("page_message", "string", []),
     stick: host._page_stick ? call("page_stick", null, ["number"]) : null,
   };
@@ -165,12 +165,19 @@ class Page {
     this.showing = c.panels.live;
     this.last = null;
     this.carry = 0;
-    this.chartDue = 0;
-    this.chartWaited = false;
-    this.statusDue = 0;
-    this.movingDue = 0;
     this.textsPending = false;
+    this.liveTexts = [];
+    this.lcdIndex = -1;
     this.figures = {};
+    this.statusText = $("status").appendChild(document.createTextNode(""));
+    // What the page draws besides the panel's picture, each at its own pace and at most
+    // one a frame: on one frame together they overran a slowed machine's frame.
+    this.drawings = [
+      { every: HOST_TEXT_MS, due: 0, draw: () => this.showTexts() },
+      { every: HOST_TEXT_MS, due: 0, draw: () => this.scene.draw(this.figures) },
+      { every: CHART_MS, due: 0, draw: () => this.chart.draw() },
+      { every: STATUS_MS, due: 0, draw: () => this.showStatus() },
+    ];
     this.failures = new FailureChoice($("failure"), $("failure-advice"), c.failures);
     $("display-lines").replaceChildren(...c.displayLines.map((line) => {
       const item = document.createElement("li");
@@ -263,19 +270,8 @@ class Page {
       if (ms > 0 && this.command(`frame 1 ${ms}`)) state.frames++;
     }
     this.last = this.paused ? null : now;
-    const moving = now >= this.movingDue;
-    if (moving) this.movingDue = now + MOVING_MS;
-    this.update(false, moving);
-    if (moving) this.scene.draw(this.figures);
-    // The chart waits one frame rather than share a frame with the panel and the side
-    // view: together they overrun a slow machine's frame.
-    if (now >= this.chartDue && (!moving || this.chartWaited)) {
-      this.chart.draw();
-      this.chartDue = now + CHART_MS;
-      this.chartWaited = false;
-    } else if (now >= this.chartDue) {
-      this.chartWaited = true;
-    }
+    this.update(false);
+    this.drawOne(now);
     if (!state.ready && state.lamp === this.constants.lamp.green) {
       state.readyMs = performance.now();
       state.ready = true;
@@ -283,6 +279,20 @@ class Page {
     state.frameTimes.push(performance.now() - begun);
     if (state.frameTimes.length > 2000) state.frameTimes.splice(0, 1000);
     requestAnimationFrame((t) => this.tick(t));
+  }
+
+  // The most overdue of the drawings that has something to draw; one that has nothing
+  // lets the next one draw.
+  drawOne(now) {
+    for (;;) {
+      let next = null;
+      for (const drawing of this.drawings) {
+        if (now >= drawing.due && (!next || drawing.due < next.due)) next = drawing;
+      }
+      if (!next) return;
+      next.due = now + next.every;
+      if (next.draw()) return;
+    }
   }
 
   // The visitor's stick: from the first touch of a pitch control in a launch on, the
@@ -307,10 +317,10 @@ class Page {
       : "The page's pilot flies; touch a pitch control (arrow keys, W/S, the stick, a drag on the view, a gamepad) to take over.";
   }
 
-  // The live panel as the module left it: drawn again where it changed, and its
-  // figures, key events and sounds taken in. A change of texts alone waits for a frame
-  // that `shows` them (the view, asked later, has the texts as they are then).
-  update(force, shows = true) {
+  // The live panel as the module left it: its picture drawn again where it changed, and
+  // its figures, key events and sounds taken in. A change of texts alone waits for
+  // showTexts.
+  update(force) {
     const c = this.constants;
     const changes = this.api.draw(c.panels.live);
     // A view on the host's row, made again only when its memory moved or grew.
@@ -328,20 +338,44 @@ class Page {
       for (const event of events) state.events.push(event);
       for (const sound of taken.sounds) state.sounds.push(sound);
     }
-    if (changes === this.constants.change.texts && !force && !shows) {
-      this.textsPending = true;
-    } else if (changes || force || (shows && this.textsPending)) {
-      this.textsPending = false;
-      // A change of texts alone keeps the gauges' places, areas and picture.
-      const textsOnly = !force && !(changes & c.change.picture) && this.layout;
-      const view = JSON.parse(this.api.view(c.panels.live, textsOnly ? 1 : 0));
-      if (textsOnly) Object.assign(view, this.layout, { dirty: [] });
-      else this.layout = { gauges: view.gauges, areas: view.areas };
-      const lcd = view.texts.find((t) => view.gauges[t.gauge].name === "setup");
-      state.lcd = lcd ? lcd.text : null;
-      if (this.showing === c.panels.live) this.paintLive(view, force);
-    }
+    if (force || (changes & c.change.picture)) this.showView(force);
+    else if (changes) this.textsPending = true;
     this.follow(f, events);
+  }
+
+  // The whole view: the picture where it changed, and every text.
+  showView(whole) {
+    const c = this.constants;
+    const view = JSON.parse(this.api.view(c.panels.live));
+    this.textsPending = false;
+    this.liveTexts = view.texts;
+    this.lcdIndex = view.texts.findIndex((t) => view.gauges[t.gauge].name === "setup");
+    this.noteLcd();
+    if (this.showing === c.panels.live) this.paintLive(view, whole);
+  }
+
+  // The texts that changed since the panel last showed them, alone: whether any did.
+  showTexts() {
+    if (!this.textsPending) return false;
+    const c = this.constants;
+    const changes = JSON.parse(this.api.texts(c.panels.live));
+    if (changes === null) {
+      this.showView(false);
+      return true;
+    }
+    this.textsPending = false;
+    if (changes.length === 0) return false;
+    // A new list, so that the panel tells the texts it showed from these.
+    const texts = this.liveTexts.slice();
+    for (const [i, text] of changes) texts[i] = { ...texts[i], text };
+    this.liveTexts = texts;
+    this.noteLcd();
+    if (this.showing === c.panels.live) this.panel.paintTexts(texts);
+    return true;
+  }
+
+  noteLcd() {
+    state.lcd = this.lcdIndex >= 0 ? this.liveTexts[this.lcdIndex].text : null;
   }
 
   paintLive(view, whole) {
@@ -382,17 +416,17 @@ class Page {
     if (!last || f.time < last.time || f.time - last.time >= 100 || f.lamp !== last.lamp) {
       this.chart.add({ time: f.time, height: f.height, speed: f.speed, lamp: f.lamp });
     }
-    const now = performance.now();
-    if (now < this.statusDue) return;
-    this.statusDue = now + STATUS_MS;
+  }
+
+  // Written only when it reads differently: whether it did.
+  showStatus() {
+    const f = this.figures;
     const status = Number.isFinite(f.height)
       ? `height ${Math.round(f.height)} m, speed ${Math.round(f.speed)} km/h${this.paused ? " (paused)" : ""}`
       : "";
-    // Written only when it reads differently: each change costs the browser a layout.
-    if (status !== this.status) {
-      this.status = status;
-      $("status").textContent = status;
-    }
+    if (status === this.statusText.data) return false;
+    this.statusText.data = status;
+    return true;
   }
 
   mouse(x, y, event) {
@@ -403,6 +437,8 @@ class Page {
       this.paused = true;
     }
     this.update(false);
+    // What a click changed is shown at once.
+    this.showTexts();
     return result;
   }
 

@@ -104,6 +104,11 @@ export class PanelView {
     drawTexts(this.context, this.texts);
   }
 
+  // The texts alone, where they read differently from those shown.
+  paintTexts(texts) {
+    if (this.width) this.draw([], texts);
+  }
+
   // The boxes whose picture changed, and every text that changed or lies in one.
   draw(boxes, texts) {
     const context = this.context;

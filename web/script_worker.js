@@ -34,7 +34,7 @@ self.onmessage = async ({ data }) => {
     const height = call("page_height", "number", ["number"], [SCRIPT_PANEL]);
     const pixels = call("page_pixels", "number", ["number"], [SCRIPT_PANEL]);
     const rgba = host.HEAPU8.slice(pixels, pixels + width * height * 4);
-    const view = JSON.parse(call("page_view", "string", ["number", "number"], [SCRIPT_PANEL, 0]));
+    const view = JSON.parse(call("page_view", "string", ["number"], [SCRIPT_PANEL]));
     postMessage({ done: { status, trace, errors, rgba, width, height, view } }, [trace.buffer, rgba.buffer]);
   } catch (error) {
     const what = error instanceof WebAssembly.RuntimeError || error instanceof RangeError

@@ -95,17 +95,15 @@ public:
     }
 
     // The view of page_api.h as the last update found it (the session whose panel it is
-    // may be gone since): the texts alone, or all of it with the mouse areas when
-    // `areas`. The dirty boxes are handed over once.
-    json view(bool texts_only, bool areas)
+    // may be gone since), with the mouse areas when `areas`. The dirty boxes are handed
+    // over once.
+    json view(bool areas)
     {
         json view = {{"texts", json::array()}};
         for (std::size_t i = 0; i < placements_.size() && i < pictures_.size(); ++i) {
             append_texts(view["texts"], i);
         }
-        if (texts_only) {
-            return view;
-        }
+        shown_texts_ = texts();
         view["gauges"] = json::array();
         view["areas"] = json::array();
         view["dirty"] = std::move(dirty_);
@@ -123,6 +121,10 @@ public:
         }
         return view;
     }
+
+    // The texts that read differently from those the page was last handed
+    // (page_api::text_changes).
+    json text_changes() { return api::text_changes(texts(), shown_texts_); }
 
     const uint8_t* rgba() const { return rgba_.data(); }
     int32_t width() const { return width_; }
@@ -189,6 +191,21 @@ private:
         dirty_.push_back(box(left, top, right - left, bottom - top));
     }
 
+    // Every string element's text, in the view's order.
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> all;
+        for (std::size_t i = 0; i < placements_.size() && i < pictures_.size(); ++i) {
+            for (const ELEMENT_HEADER* element : element_tree(pictures_[i].header)) {
+                if (element->element_type == ELEMENT_TYPE_STRING) {
+                    const auto text = pictures_[i].texts.find(element);
+                    all.push_back(text != pictures_[i].texts.end() ? text->second : std::string());
+                }
+            }
+        }
+        return all;
+    }
+
     void append_texts(json& texts, std::size_t i) const
     {
         const auto& place = placements_[i];
@@ -240,6 +257,7 @@ private:
     std::vector<GaugePicture> shapes_;  // the pictures without their texts
     std::vector<PanelRenderer::Placement> placements_;
     json dirty_ = json::array();
+    std::vector<std::string> shown_texts_;  // as the page was last handed them
     uintptr_t handle_ = 0;
     std::vector<uint8_t> rgba_;
     int32_t width_ = 0;
@@ -591,11 +609,16 @@ EMSCRIPTEN_KEEPALIVE int32_t page_height(int which)
     return picture_of(which).height();
 }
 
-// The panel's view (page_api.h), as JSON: only its texts when `texts_only` (what a
-// change of texts alone needs).
-EMSCRIPTEN_KEEPALIVE const char* page_view(int which, int texts_only)
+// The panel's view (page_api.h), as JSON.
+EMSCRIPTEN_KEEPALIVE const char* page_view(int which)
 {
-    return hand_over(picture_of(which).view(texts_only != 0, which == api::live_panel && live));
+    return hand_over(picture_of(which).view(which == api::live_panel && live));
+}
+
+// The texts that changed since the page was last handed them (page_api.h), as JSON.
+EMSCRIPTEN_KEEPALIVE const char* page_texts(int which)
+{
+    return hand_over(picture_of(which).text_changes());
 }
 
 // Runs the script at `path` (a file the page wrote) as `tarnwick-bench run NAME` would:

@@ -120,6 +120,21 @@ LaunchFailure failure_of(int kind, int band, uint32_t seed)
     return failure;
 }
 
+nlohmann::json text_changes(const std::vector<std::string>& now, std::vector<std::string>& shown)
+{
+    if (now.size() != shown.size()) {
+        return nullptr;
+    }
+    nlohmann::json changes = nlohmann::json::array();
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (now[i] != shown[i]) {
+            changes.push_back({i, now[i]});
+            shown[i] = now[i];
+        }
+    }
+    return changes;
+}
+
 nlohmann::json constants()
 {
     nlohmann::json figures = nlohmann::json::array();

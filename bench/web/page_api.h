@@ -3,8 +3,8 @@
 // (page_constants) instead of keeping copies of its own.
 //
 // Per animation frame the page reads the live figures, a row of doubles at
-// page_figures() named by `figure_names`; only when page_draw reports a change does it
-// ask for the panel's view, one JSON object (only `texts` when only the texts changed):
+// page_figures() named by `figure_names`. When page_draw reports a change of the
+// picture it asks for the panel's view, one JSON object:
 //   gauges  [{name, left, top, width, height}]  each gauge's place on the canvas, px
 //   texts   [{gauge, x, y, width, height, text, colour, flags, length}]  each string
 //           element: its box on the canvas, its text, colour (COLORREF), draw-text
@@ -13,6 +13,10 @@
 //           mouse function, its box on the canvas, its cursor and whether a held
 //           button repeats
 //   dirty   [[x, y, width, height]]  where the picture changed since the last view
+// When only texts changed it asks, when it next shows texts, for those that read
+// differently from what the page was last handed (page_texts): [[index, text]], the
+// index into the view's `texts`; null when the texts are no longer those of the last
+// view (then it asks for the view).
 // and, when page_figures says there are some, the key events and sounds since the
 // last call (page_take_events): {events: [[id, value]], sounds: [[resource, volume]]}.
 #pragma once
@@ -20,7 +24,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -83,6 +89,11 @@ bool in_range(const Setting& setting, double value, std::string& message);
 // The launch failure a page's choice stands for: `kind` and `band` as
 // LaunchFailure::Kind and ::Band number them (kind 0: none), `seed` for a random height.
 LaunchFailure failure_of(int kind, int band, uint32_t seed);
+
+// The texts of `now` that read differently from `shown`, the page's copy, as
+// [[index, text]], and `shown` made `now`; null, with `shown` left alone, when their
+// numbers differ (the page's boxes are then not those of these texts).
+nlohmann::json text_changes(const std::vector<std::string>& now, std::vector<std::string>& shown);
 
 // Everything the JavaScript takes from the host once, at start: the panels, change
 // bits, figures, lamp states and their one palette (the timeline's), lever positions,

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "bench/model/timeline.h"
 
@@ -78,6 +79,22 @@ TEST(PageApi, ConstantsCarryTheTimelinesPaletteAndEveryFigure)
     ASSERT_EQ(constants["figures"].size(), static_cast<std::size_t>(api::figure_count));
     EXPECT_EQ(constants["figures"][api::pending_events], "pendingEvents");
     EXPECT_EQ(constants["settings"][api::cable_setting]["max"], setting::cable_length.max);
+}
+
+// The page redraws only the texts it is handed: each text that reads differently, once,
+// and nothing it could place in a wrong box.
+TEST(PageApi, TextChangesHandEachChangedTextOnce)
+{
+    std::vector<std::string> shown = {"0", "12", "", "A"};
+    const std::vector<std::string> now = {"0", "13", "7", "A"};
+    EXPECT_EQ(api::text_changes(now, shown), nlohmann::json::parse(R"([[1, "13"], [2, "7"]])"));
+    EXPECT_EQ(shown, now);
+    EXPECT_EQ(api::text_changes(now, shown), nlohmann::json::array());
+
+    // Other elements than the page's boxes: it has to ask for the whole view.
+    std::vector<std::string> fewer = {"0"};
+    EXPECT_TRUE(api::text_changes(now, fewer).is_null());
+    EXPECT_EQ(fewer, std::vector<std::string>{"0"});
 }
 
 }  // namespace
