@@ -72,55 +72,74 @@ export function drawTexts(context, texts) {
 }
 
 // The launch over time: height and speed as lines, the lamp as a band of its colour
-// (the host's lamp palette, the timeline's).
+// (the host's lamp palette, the timeline's), two minutes across. Each drawing adds only
+// what came since the last, so that a drawing costs little whatever the launch's length;
+// the whole chart is drawn again only when its scales move: when the time passes its
+// right edge (it moves on by a minute) or the height its top.
 export class LaunchChart {
   constructor(canvas, spanMs, lampColours) {
     this.canvas = canvas;
     this.lampColours = lampColours;
     this.context = canvas.getContext("2d");
     this.spanMs = spanMs;
-    this.rows = [];
-    this.drawn = false;  // whether the canvas shows the rows as they are
+    this.clear();
   }
 
   clear() {
     this.rows = [];
-    this.drawn = false;
+    this.start = null;   // the time at the left edge
+    this.top = 600;      // the height at the top, m
+    this.shown = 0;      // rows drawn; 0: the whole chart is to be drawn
   }
 
   add(row) {
+    if (this.start === null || row.time < this.start) this.start = row.time;
+    if (row.time > this.start + this.spanMs) this.moveOn(row.time);
+    const height = Number.isFinite(row.height) ? row.height : 0;
+    if (height > this.top) {
+      this.top = Math.ceil((height * 1.25) / 100) * 100;
+      this.shown = 0;
+    }
     this.rows.push(row);
-    this.drawn = false;
-    const first = row.time - this.spanMs;
-    let drop = 0;
-    while (drop < this.rows.length && this.rows[drop].time < first) drop++;
-    if (drop > 0) this.rows.splice(0, drop);
   }
 
-  // Drawn again only when a row came or went since: a drawing of the same rows is the
-  // same picture, and each costs the browser a canvas upload and a commit.
+  // The left edge a minute on from where the time passed the right one.
+  moveOn(time) {
+    this.start = time - this.spanMs / 2;
+    let drop = 0;
+    while (drop < this.rows.length && this.rows[drop].time < this.start) drop++;
+    this.rows.splice(0, drop);
+    this.shown = 0;
+  }
+
+  // What came since the last drawing, or the whole chart: whether anything was drawn
+  // (each drawing costs the browser a canvas upload and a commit).
   draw() {
-    if (this.drawn) return;
-    this.drawn = true;
-    const { context, canvas } = this;
-    const width = canvas.width;
-    const height = canvas.height;
+    if (this.shown === 0) return this.drawAll();
+    if (this.shown >= this.rows.length) return false;
+    this.drawRows(this.shown - 1);
+    return true;
+  }
+
+  layout() {
+    const { width, height } = this.canvas;
     const band = 14;
     const plot = height - band - 18;
+    return { width, height, band, plot, maxSpeed: 160 };
+  }
+
+  drawAll() {
+    const { context } = this;
+    const { width, height, plot, maxSpeed } = this.layout();
     context.fillStyle = "#14161a";
     context.fillRect(0, 0, width, height);
-    if (this.rows.length === 0) return;
-    const end = this.rows[this.rows.length - 1].time;
-    const start = end - this.spanMs;
-    const xOf = (time) => ((time - start) / this.spanMs) * width;
-    let maxHeight = 600;
-    for (const row of this.rows) maxHeight = Math.max(maxHeight, row.height || 0);
-    const maxSpeed = 160;
     context.strokeStyle = "#333";
+    context.lineWidth = 1;
     context.fillStyle = "#888";
     context.font = "11px sans-serif";
-    for (let h = 0; h <= maxHeight; h += 100) {
-      const y = plot - (h / maxHeight) * plot + 8;
+    context.textAlign = "left";
+    for (let h = 0; h <= this.top; h += 100) {
+      const y = plot - (h / this.top) * plot + 8;
       context.beginPath(); context.moveTo(0, y); context.lineTo(width, y); context.stroke();
       context.fillText(`${h} m`, 2, y - 2);
     }
@@ -129,28 +148,38 @@ export class LaunchChart {
       context.fillText(`${v} km/h`, width - 2, plot - (v / maxSpeed) * plot + 8 - 2);
     }
     context.textAlign = "left";
+    this.drawRows(0);
+    return true;
+  }
+
+  // The lines and the band from row `from` to the last.
+  drawRows(from) {
+    const { context, rows } = this;
+    this.shown = Math.max(rows.length, 1);
+    if (rows.length - from < 2) return;
+    const { width, height, band, plot, maxSpeed } = this.layout();
+    const xOf = (time) => ((time - this.start) / this.spanMs) * width;
     const line = (value, scale, colour) => {
       context.strokeStyle = colour;
       context.lineWidth = 2;
+      context.lineJoin = context.lineCap = "round";
       context.beginPath();
-      for (let i = 0; i < this.rows.length; i++) {
-        const row = this.rows[i];
-        const v = Number.isFinite(row[value]) ? row[value] : 0;
+      for (let i = from; i < rows.length; i++) {
+        const v = Number.isFinite(rows[i][value]) ? rows[i][value] : 0;
         const y = plot - (Math.max(0, v) / scale) * plot + 8;
-        if (i === 0) context.moveTo(xOf(row.time), y); else context.lineTo(xOf(row.time), y);
+        if (i === from) context.moveTo(xOf(rows[i].time), y); else context.lineTo(xOf(rows[i].time), y);
       }
       context.stroke();
-      context.lineWidth = 1;
     };
-    line("height", maxHeight, "#6cf");
+    line("height", this.top, "#6cf");
     line("speed", maxSpeed, "#fc6");
-    // The lamp band: one rectangle per run of one state.
-    for (let i = 0; i < this.rows.length;) {
+    // The band: one rectangle per run of one state, each up to the next row.
+    for (let i = from; i < rows.length - 1;) {
       let j = i + 1;
-      while (j < this.rows.length && this.rows[j].lamp === this.rows[i].lamp) j++;
-      const until = j < this.rows.length ? this.rows[j].time : this.rows[j - 1].time + 100;
-      context.fillStyle = this.lampColours[this.rows[i].lamp] || "#222";
-      context.fillRect(xOf(this.rows[i].time), height - band, Math.max(1, xOf(until) - xOf(this.rows[i].time)), band);
+      while (j < rows.length - 1 && rows[j].lamp === rows[i].lamp) j++;
+      context.fillStyle = this.lampColours[rows[i].lamp] || "#222";
+      const left = Math.floor(xOf(rows[i].time));
+      context.fillRect(left, height - band, Math.max(1, Math.ceil(xOf(rows[j].time)) - left), band);
       i = j;
     }
   }
