@@ -27,6 +27,10 @@ export class Stick {
     this.pull = false;
     this.drag = null;       // the pointer's value while one holds the stick
     this.gamepad = 0;
+    // Asked for only while one is connected: each asking costs time on every frame.
+    this.gamepads = 0;
+    window.addEventListener("gamepadconnected", () => { this.gamepads++; });
+    window.addEventListener("gamepaddisconnected", () => { this.gamepads = Math.max(0, this.gamepads - 1); });
     document.addEventListener("keydown", (event) => this.key(event, true));
     document.addEventListener("keyup", (event) => this.key(event, false));
     window.addEventListener("blur", () => { this.push = this.pull = false; });
@@ -68,7 +72,7 @@ export class Stick {
 
   // The stick for this frame, `ms` after the last.
   poll(ms) {
-    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    const pads = this.gamepads > 0 && navigator.getGamepads ? navigator.getGamepads() : null;
     const pad = pads && pads[0];
     const axis = pad && pad.axes.length > 1 ? -pad.axes[1] : 0;
     this.gamepad = Math.abs(axis) > DEAD_ZONE ? axis : 0;
