@@ -19,7 +19,6 @@ import { FailureChoice } from "./failures.js";
 
 const MAX_FRAME_MS = 250;
 const CHART_MS = 250;
-const STATUS_MS = 250;
 // The display's texts and the side view move a little every frame: shown at the rate the
 // host draws a gauge's strings, 18 times a second.
 const HOST_TEXT_MS = 1000 / 18;
@@ -169,14 +168,11 @@ class Page {
     this.liveTexts = [];
     this.lcdIndex = -1;
     this.figures = {};
-    this.statusText = $("status").appendChild(document.createTextNode(""));
     // What the page draws besides the panel's picture, each at its own pace and at most
     // one a frame: on one frame together they overran a slowed machine's frame.
     this.drawings = [
-      { every: HOST_TEXT_MS, due: 0, draw: () => this.showTexts() },
-      { every: HOST_TEXT_MS, due: 0, draw: () => this.scene.draw(this.figures) },
+      { every: HOST_TEXT_MS, due: 0, draw: () => this.showTexts() | this.scene.draw(this.figures) },
       { every: CHART_MS, due: 0, draw: () => this.chart.draw() },
-      { every: STATUS_MS, due: 0, draw: () => this.showStatus() },
     ];
     this.failures = new FailureChoice($("failure"), $("failure-advice"), c.failures);
     $("display-lines").replaceChildren(...c.displayLines.map((line) => {
@@ -416,17 +412,6 @@ class Page {
     if (!last || f.time < last.time || f.time - last.time >= 100 || f.lamp !== last.lamp) {
       this.chart.add({ time: f.time, height: f.height, speed: f.speed, lamp: f.lamp });
     }
-  }
-
-  // Written only when it reads differently: whether it did.
-  showStatus() {
-    const f = this.figures;
-    const status = Number.isFinite(f.height)
-      ? `height ${Math.round(f.height)} m, speed ${Math.round(f.speed)} km/h${this.paused ? " (paused)" : ""}`
-      : "";
-    if (status === this.statusText.data) return false;
-    this.statusText.data = status;
-    return true;
   }
 
   mouse(x, y, event) {

@@ -1,7 +1,9 @@
 // The launch seen from the side: the ground, the winch at the far end of the run, the
 // cable from the winch to the glider, and the glider at its distance, height and pitch,
-// from the host's figures and scaled so that the whole run fits: drawn again only when
-// something it shows moved by a pixel (or a degree), since each drawing costs the
+// from the host's figures and scaled so that the whole run fits; the height and the
+// airspeed in its corner (drawn here rather than as a text of the page, whose every
+// change costs the browser a layout of its text): drawn again only when something it
+// shows moved by a pixel (or a degree, a metre, a km/h), since each drawing costs the
 // browser a canvas upload and a commit.
 
 const SKY = "#1b2a3a";
@@ -16,7 +18,8 @@ export class Scene {
     this.shown = null;
   }
 
-  // `figures`: x, height (m), pitch (degrees, nose up), cable (m, 0 once gone), winchX.
+  // `figures`: x, height (m), speed (km/h), pitch (degrees, nose up), cable (m, 0 once
+  // gone), winchX.
   draw(figures) {
     const { context, canvas } = this;
     const width = canvas.width;
@@ -37,13 +40,14 @@ export class Scene {
     const pitch = Number.isFinite(figures.pitch) ? Math.round(figures.pitch) : 0;
     const cable = figures.cable > 0;
     const label = Math.round(h);
+    const speed = Number.isFinite(figures.speed) ? Math.round(figures.speed) : null;
     const shown = this.shown;
     if (shown && shown.width === width && shown.height === height && shown.winch === winch &&
         shown.gx === gx && shown.gy === gy && shown.pitch === pitch && shown.cable === cable &&
-        shown.label === label) {
+        shown.label === label && shown.speed === speed) {
       return false;
     }
-    this.shown = { width, height, winch, gx, gy, pitch, cable, label };
+    this.shown = { width, height, winch, gx, gy, pitch, cable, label, speed };
     context.fillStyle = SKY;
     context.fillRect(0, 0, width, height);
     context.fillStyle = GROUND;
@@ -63,6 +67,7 @@ export class Scene {
     context.fillStyle = "#bbb";
     context.font = "12px sans-serif";
     context.fillText(`${label} m`, Math.min(gx + 18, width - 50), Math.max(gy - 8, 12));
+    if (speed !== null) context.fillText(`height ${label} m, airspeed ${speed} km/h`, 6, 16);
     return true;
   }
 
