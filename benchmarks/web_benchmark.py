@@ -12,6 +12,7 @@
      requestAnimationFrame; median and 90th percentile;
    - the same at DevTools' 4x CPU slowdown: the share of frames with over 16.7 ms of
      main-thread work, and the 99th percentile;
+   both over three launches, each in a fresh page, their frames pooled;
    - three cold loads (a fresh browser, cache disabled) over an emulated 10 Mbit/s link
      with 40 ms latency: window.tarnwickPage.readyMs, and the bytes sent and held;
    - the site's size, uncompressed.
@@ -37,6 +38,7 @@ CHROMIUM_FLAGS = [
 ]
 TRACE_CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "toplevel"]
 TRACE_SECONDS = 10
+ROUNDS = 3
 FRAME_BUDGET_MS = 16.7
 # 10 Mbit/s each way, 40 ms latency, in DevTools' units (bytes per second, ms).
 SLOW_LINK = {"offline": False, "latency": 40, "downloadThroughput": 1_250_000, "uploadThroughput": 1_250_000}
@@ -143,28 +145,35 @@ def percentile(values, fraction):
 
 
 def page_frames(url):
+    """Each round a launch of its own, in a fresh page: 10 s as it comes, then 10 s at 4x
+    CPU slowdown; the frames of all rounds pooled, since one round's 99th percentile is
+    its sixth-worst frame, and the machine's own speed varies from round to round."""
+    page, slowed, shares = [], [], []
     with chromium() as driver:
         devtools = DevTools(driver.capabilities["goog:chromeOptions"]["debuggerAddress"])
         driver.get(EMPTY_LOOP_PAGE)
         empty = traced_frames(devtools)
-        driver.get(url)
-        wait_ready(driver)
-        start_launch(driver)
-        time.sleep(1)
-        page = traced_frames(devtools)
-        driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
-        slowed = traced_frames(devtools)
-        driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
+        for _ in range(ROUNDS):
+            driver.get(url)
+            wait_ready(driver)
+            start_launch(driver)
+            time.sleep(1)
+            page += traced_frames(devtools)
+            driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
+            round_slowed = traced_frames(devtools)
+            driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
+            slowed += round_slowed
+            shares.append(100 * sum(1 for work in round_slowed if work > FRAME_BUDGET_MS) / len(round_slowed))
         devtools.close()
     base = statistics.median(empty)
-    print(f"page, {TRACE_SECONDS} s of a launch ({len(page)} frames): main-thread work per frame "
+    print(f"page, {ROUNDS} launches, {TRACE_SECONDS} s of each ({len(page)} frames): main-thread work per frame "
           f"median {statistics.median(page):.2f} ms, 90th percentile {percentile(page, 0.9):.2f} ms; "
           f"an empty requestAnimationFrame loop: median {base:.2f} ms")
     print(f"  the page's own: median {statistics.median(page) - base:.2f} ms per frame (target at most 1 ms)")
     over = sum(1 for work in slowed if work > FRAME_BUDGET_MS)
     print(f"at 4x CPU slowdown ({len(slowed)} frames): {100 * over / len(slowed):.1f} % over {FRAME_BUDGET_MS} ms "
-          f"(target at most 1 %), median {statistics.median(slowed):.2f} ms, "
-          f"99th percentile {percentile(slowed, 0.99):.2f} ms")
+          f"(target at most 1 %; each launch: {', '.join(f'{share:.1f}' for share in shares)} %), "
+          f"median {statistics.median(slowed):.2f} ms, 99th percentile {percentile(slowed, 0.99):.2f} ms")
 
 
 def cold_load(url):
