@@ -400,6 +400,25 @@ class PageTest(unittest.TestCase):
         self.assertIn("Flown by the page's pilot", text)
         rows = self.page("document.querySelectorAll('#launches tr').length")
         self.assertEqual(rows, 2)
+        # The chart, drawn a few rows at a time through the launch, shows what one drawing
+        # of all its rows shows, up to the smoothing where the pieces meet (which moves a
+        # pixel by less than a quarter; a piece that leaves out the row where the last one
+        # ended makes about 40 pixels differ by more).
+        differing, pixels, chart_rows = self.driver.execute_script("""
+            const chart = tarnwickPage.page.chart, canvas = chart.canvas, context = canvas.getContext('2d');
+            chart.draw();
+            const grab = () => context.getImageData(0, 0, canvas.width, canvas.height).data;
+            const pieces = grab();
+            chart.shown = 0;
+            chart.draw();
+            const whole = grab();
+            let differing = 0;
+            for (let i = 0; i < whole.length; i += 4) {
+              if (Math.max(...[0, 1, 2].map((c) => Math.abs(pieces[i + c] - whole[i + c]))) > 64) differing++;
+            }
+            return [differing, whole.length / 4, chart.rows.length];""")
+        self.assertGreater(chart_rows, 100)
+        self.assertLess(differing, 10, f"{differing} of {pixels} pixels differ")
         self.assert_console_clean()
 
     def test_10_script_box_bytes_empty_stop(self):
@@ -560,4 +579,4 @@ if __name__ == "__main__":
         print(f"skipped: {reason}")
         sys.exit(SKIPPED)
     BENCH, SITE, ARTIFACTS = str(pathlib.Path(sys.argv[1]).resolve()), sys.argv[2], sys.argv[3]
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + os.environ.get("TARNWICK_TESTS", "").split(), verbosity=2)
