@@ -19,8 +19,9 @@ import { FailureChoice } from "./failures.js";
 
 const MAX_FRAME_MS = 250;
 const CHART_MS = 250;
-// The display's texts and the side view move a little every frame: shown at the rate the
-// host draws a gauge's strings, 18 times a second.
+// The display's texts move a little every frame: shown at the rate the host draws a
+// gauge's strings, 18 times a second; the side view, whose glider moves a pixel in a
+// few tenths of a second, on every other of those frames.
 const HOST_TEXT_MS = 1000 / 18;
 const NO_EVENTS = Object.freeze([]);
 const SPEED = Math.min(8, Math.max(1, Math.round(Number(new URLSearchParams(location.search).get("speed")) || 1)));
@@ -171,7 +172,7 @@ class Page {
     // What the page draws besides the panel's picture, each at its own pace and at most
     // one a frame: on one frame together they overran a slowed machine's frame.
     this.drawings = [
-      { every: HOST_TEXT_MS, due: 0, draw: () => this.showTexts() | this.scene.draw(this.figures) },
+      { every: HOST_TEXT_MS, due: 0, draw: () => this.showTexts() | this.showScene() },
       { every: CHART_MS, due: 0, draw: () => this.chart.draw() },
     ];
     this.failures = new FailureChoice($("failure"), $("failure-advice"), c.failures);
@@ -275,6 +276,11 @@ class Page {
     state.frameTimes.push(performance.now() - begun);
     if (state.frameTimes.length > 2000) state.frameTimes.splice(0, 1000);
     requestAnimationFrame((t) => this.tick(t));
+  }
+
+  showScene() {
+    this.sceneTurn = !this.sceneTurn;
+    return this.sceneTurn && this.scene.draw(this.figures);
   }
 
   // The most overdue of the drawings that has something to draw; one that has nothing
