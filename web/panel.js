@@ -29,45 +29,98 @@ function textSize(context, item) {
   return textSizes.get(key);
 }
 
-// Each text in its box (clipped to it), in the font size its box takes; the context's
-// font is set only when it changes, as each setting is parsed anew.
+// Each glyph of the segment font drawn once for its size, colour and the screen's scale,
+// into a canvas of its own, and copied from there: fillText shapes and rasterises its
+// text anew each time, which cost a slowed machine more than the rest of a frame.
+const glyphs = new Map();
+function glyphOf(character, size, colour, scale) {
+  const key = `${size} ${scale} ${colour} ${character}`;
+  let glyph = glyphs.get(key);
+  if (!glyph) {
+    const canvas = document.createElement("canvas");
+    const context = canvas.getContext("2d");
+    const font = `${size * scale}px ${SEGMENT_FONT}`;
+    context.font = font;
+    const m = context.measureText(character);
+    const left = Math.ceil(m.actualBoundingBoxLeft) + 1;
+    const up = Math.ceil(m.actualBoundingBoxAscent) + 1;
+    canvas.width = Math.max(1, left + Math.ceil(m.actualBoundingBoxRight) + 1);
+    canvas.height = Math.max(1, up + Math.ceil(m.actualBoundingBoxDescent) + 1);
+    context.font = font;  // (a new size clears the context's settings)
+    context.fillStyle = colour;
+    context.fillText(character, left, up);
+    const blank = m.actualBoundingBoxLeft + m.actualBoundingBoxRight <= 0;
+    glyph = { canvas, blank, advance: m.width / scale, left: left / scale, up: up / scale,
+              width: canvas.width / scale, height: canvas.height / scale };
+    glyphs.set(key, glyph);
+  }
+  return glyph;
+}
+
+// Where the alphabetic baseline lies below the top, the middle and the bottom of a text
+// of this size, as the canvas's textBaseline places them.
+const baselines = new Map();
+function baselineOf(context, size) {
+  if (!baselines.has(size)) {
+    context.font = `${size}px ${SEGMENT_FONT}`;
+    const offset = {};
+    for (const mode of ["alphabetic", "top", "middle", "bottom"]) {
+      context.textBaseline = mode;
+      offset[mode] = context.measureText("8").actualBoundingBoxAscent;
+    }
+    context.textBaseline = "alphabetic";
+    baselines.set(size, {
+      top: offset.alphabetic - offset.top,
+      middle: offset.alphabetic - offset.middle,
+      bottom: offset.alphabetic - offset.bottom,
+    });
+  }
+  return baselines.get(size);
+}
+
+// Each text in its box (clipped to it where it would spill over), in the font size its
+// box takes, placed as the draw-text flags say.
 export function drawTexts(context, texts) {
-  let font = null;
+  const scale = context.getTransform().a;
+  const snap = (v) => Math.round(v * scale) / scale;
   for (const item of texts) {
     if (!item.text || item.width <= 0 || item.height <= 0) {
       continue;
     }
-    const measured = textSizes.size;
-    const wanted = `${textSize(context, item)}px ${SEGMENT_FONT}`;
-    if (wanted !== font || textSizes.size !== measured) {
-      context.font = wanted;  // (a first measure set the context's font to its own)
-      font = wanted;
-    }
-    context.save();
-    context.beginPath();
-    context.rect(item.x, item.y, item.width, item.height);
-    context.clip();
-    context.fillStyle = colourOf(item.colour);
+    const size = textSize(context, item);
+    const colour = colourOf(item.colour);
+    const run = Array.from(item.text, (character) => glyphOf(character, size, colour, scale));
+    const width = run.reduce((sum, glyph) => sum + glyph.advance, 0);
     let x = item.x;
-    context.textAlign = "left";
-    if (item.flags & DT_CENTER) {
-      x = item.x + item.width / 2;
-      context.textAlign = "center";
-    } else if (item.flags & DT_RIGHT) {
-      x = item.x + item.width;
-      context.textAlign = "right";
+    if (item.flags & DT_CENTER) x = item.x + (item.width - width) / 2;
+    else if (item.flags & DT_RIGHT) x = item.x + item.width - width;
+    const baseline = baselineOf(context, size);
+    let y = item.y + baseline.top;
+    if (item.flags & DT_VCENTER) y = item.y + item.height / 2 + baseline.middle;
+    else if (item.flags & DT_BOTTOM) y = item.y + item.height + baseline.bottom;
+    const places = [];
+    let spills = false;
+    for (const glyph of run) {
+      const left = snap(x - glyph.left);
+      const top = snap(y - glyph.up);
+      if (!glyph.blank) {
+        places.push(glyph, left, top);
+        spills ||= left < item.x || top < item.y || left + glyph.width > item.x + item.width ||
+          top + glyph.height > item.y + item.height;
+      }
+      x += glyph.advance;
     }
-    let y = item.y;
-    context.textBaseline = "top";
-    if (item.flags & DT_VCENTER) {
-      y = item.y + item.height / 2;
-      context.textBaseline = "middle";
-    } else if (item.flags & DT_BOTTOM) {
-      y = item.y + item.height;
-      context.textBaseline = "bottom";
+    if (spills) {
+      context.save();
+      context.beginPath();
+      context.rect(item.x, item.y, item.width, item.height);
+      context.clip();
     }
-    context.fillText(item.text, x, y);
-    context.restore();
+    for (let i = 0; i < places.length; i += 3) {
+      const glyph = places[i];
+      context.drawImage(glyph.canvas, places[i + 1], places[i + 2], glyph.width, glyph.height);
+    }
+    if (spills) context.restore();
   }
 }
 
