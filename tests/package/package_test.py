@@ -261,6 +261,35 @@ class Tool(unittest.TestCase):
         self.assert_nothing_left()
 
 
+class CutOff(unittest.TestCase):
+    """The tool's zip writer, loaded from the tool, cut off at the one moment a signal
+    finds too seldom to test by sending one: inside an entry's start."""
+
+    def test_a_cut_inside_an_entry_ends_as_cut_and_leaves_no_file(self):
+        import importlib.machinery
+        import importlib.util
+        from unittest import mock
+        import zlib
+        loader = importlib.machinery.SourceFileLoader("package_tool", TOOL)
+        tool = importlib.util.module_from_spec(importlib.util.spec_from_loader("package_tool", loader))
+        loader.exec_module(tool)
+        real = zlib.compressobj
+        calls = []
+
+        def compressor(*args):
+            calls.append(args)
+            if len(calls) == 2:
+                raise tool.Ended(signal.SIGTERM)
+            return real(*args)
+
+        with tempfile.TemporaryDirectory() as folder, mock.patch("zlib.compressobj", compressor):
+            target = pathlib.Path(folder, "tarnwick.zip")
+            with self.assertRaises(tool.Ended):
+                tool.put_in_place(target, "tarnwick", {"a": b"a" * 1000, "b": b"b" * 1000})
+            self.assertEqual(os.listdir(folder), [])
+        self.assertEqual(len(calls), 2)
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 5:
         print(__doc__, file=sys.stderr)
