@@ -172,7 +172,10 @@ class Page {
     // What the page draws besides the panel's picture, each at its own pace and at most
     // one a frame: on one frame together they overran a slowed machine's frame.
     this.drawings = [
-      { every: HOST_TEXT_MS, due: 0, draw: () => this.showTexts() | this.showScene() },
+      { every: HOST_TEXT_MS, due: 0, draw: () => {
+        const texts = this.showTexts();
+        return this.showScene() || texts;
+      } },
       { every: CHART_MS, due: 0, draw: () => this.chart.draw() },
     ];
     this.failures = new FailureChoice($("failure"), $("failure-advice"), c.failures);
