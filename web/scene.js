@@ -16,6 +16,13 @@ export class Scene {
     this.context = canvas.getContext("2d");
     this.topHeight = 600;
     this.shown = null;
+    // The canvas's pixels per CSS pixel, so that its texts read at 12 CSS pixels however
+    // far the page shrinks the view (to half on a phone); known again only on a resize.
+    this.textScale = 1;
+    new ResizeObserver(() => {
+      this.textScale = canvas.clientWidth > 0 ? canvas.width / canvas.clientWidth : 1;
+      this.shown = null;
+    }).observe(canvas);
   }
 
   // `figures`: x, height (m), speed (km/h), pitch (degrees, nose up), cable (m, 0 once
@@ -65,9 +72,10 @@ export class Scene {
     }
     this.glider(gx, gy, pitch);
     context.fillStyle = "#bbb";
-    context.font = "12px sans-serif";
-    context.fillText(`${label} m`, Math.min(gx + 18, width - 50), Math.max(gy - 8, 12));
-    if (speed !== null) context.fillText(`height ${label} m, airspeed ${speed} km/h`, 6, 16);
+    const px = this.textScale;  // one CSS pixel
+    context.font = `${Math.round(12 * px)}px sans-serif`;
+    context.fillText(`${label} m`, Math.min(gx + 18 * px, width - 50 * px), Math.max(gy - 8 * px, 12 * px));
+    if (speed !== null) context.fillText(`height ${label} m, airspeed ${speed} km/h`, 6 * px, 16 * px);
     return true;
   }
 
