@@ -4,8 +4,9 @@
 #include "module/host_interface.h"
 
 // Host variables (module/host_tokens.h names their tokens), each refreshed with
-// lookup_var immediately before it is read. The two engine levers have two records each: the telemetry's and the release test's, so a read
-// of one never refreshes the other.
+// lookup_var immediately before it is read. The two engine levers have two records
+// each: the telemetry's and the release test's, so a read of one never refreshes the
+// other.
 extern MODULE_VAR units_var;            // DISPLAY_UNITS
 extern MODULE_VAR token65_var;          // VERTICAL_SPEED
 extern MODULE_VAR altitude_var;         // PLANE_ALTITUDE
