@@ -49,17 +49,17 @@ constexpr std::array<SettingRange, 3> all = {headwind, field_elevation, cable_le
 
 // The host variables the model sets, by the host's names for them.
 namespace token {
-constexpr uint32_t on_ground = AIRCRAFT_ON_GROUND;       // non-zero on the ground
-constexpr uint32_t airspeed = AIRSPEED;        // knots
-constexpr uint32_t wind_speed = AMBIENT_WIND_VEL;     // knots
-constexpr uint32_t altitude = PLANE_ALTITUDE;        // metres above sea level
-constexpr uint32_t ground_altitude = GROUND_ALTITUDE;  // metres x 256
-constexpr uint32_t vertical_speed = VERTICAL_SPEED;  // m/s x 256, up positive
-constexpr uint32_t throttle = ENGINE1_THROTTLE_LEVER_POS;       // engine 1's lever, 0 to 16384
-constexpr uint32_t mixture = ENGINE1_MIXTURE_LEVER_POS;        // engine 1's lever, 16384 full rich
-constexpr uint32_t n1 = ENGINE1_N1_RPM;             // engine 1, 16384 = 100 %
-constexpr uint32_t elevator = ELEVATOR_DEFLECTION;       // radians, trailing edge down positive
-constexpr uint32_t units = DISPLAY_UNITS;          // 2: metric, altitudes in metres
+constexpr uint32_t on_ground = AIRCRAFT_ON_GROUND;         // non-zero on the ground
+constexpr uint32_t airspeed = AIRSPEED;                    // knots
+constexpr uint32_t wind_speed = AMBIENT_WIND_VEL;          // knots
+constexpr uint32_t altitude = PLANE_ALTITUDE;              // metres above sea level
+constexpr uint32_t ground_altitude = GROUND_ALTITUDE;      // metres x 256
+constexpr uint32_t vertical_speed = VERTICAL_SPEED;        // m/s x 256, up positive
+constexpr uint32_t throttle = ENGINE1_THROTTLE_LEVER_POS;  // engine 1's lever, 0 to 16384
+constexpr uint32_t mixture = ENGINE1_MIXTURE_LEVER_POS;    // engine 1's lever, 16384 full rich
+constexpr uint32_t n1 = ENGINE1_N1_RPM;                    // engine 1, 16384 = 100 %
+constexpr uint32_t elevator = ELEVATOR_DEFLECTION;         // radians, trailing edge down positive
+constexpr uint32_t units = DISPLAY_UNITS;                  // 2: metric, altitudes in metres
 }  // namespace token
 
 // What the host's events and axes work in.
