@@ -112,6 +112,13 @@ class Package(unittest.TestCase):
                 self.assertIn(reference, files)
         self.assertEqual(sorted(set(re.findall(r'<img src="([^"]+)"', self.html))), PICTURES)
 
+    def test_guide_is_read_by_the_browsers_of_the_era(self):
+        # Internet Explorer 6 to 8 style no element they do not know, and the long form of
+        # the character set is the one every browser reads.
+        self.assertIn('<meta http-equiv="Content-Type" content="text/html; charset=utf-8">', self.html)
+        for element in ("figure", "figcaption", "section", "nav", "header", "footer", "main", "article", "aside"):
+            self.assertNotRegex(self.html, rf"<{element}[\s>]", element)
+
     def test_pictures_are_the_bench_s_current_ones(self):
         made = {path.name: path.read_bytes() for path in self.pictures_dir.glob("*.png")}
         self.assertEqual(sorted(made), PICTURES)
