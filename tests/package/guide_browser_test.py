@@ -1,14 +1,14 @@
 #!/usr/bin/python3
-"""The pilot's guide opened in a web browser: every picture decodes.
+"""The pilot's guide opened in a web browser: every picture, a PNG file beside it, shows.
 
-    guide_browser_test.py PACKAGE_TOOL BENCH GAU
+    guide_browser_test.py PACKAGE_TOOL BENCH GAU FSSOUND
 
-Builds the package, opens its tarnwick.html from the disk in headless Chromium (through
-chromium-driver and Selenium) and checks that the page has as many images as the file
-has <img> elements, each loaded and decoded at its PNG's own size. Without Chromium,
-its driver or Selenium it says so and is skipped.
+Builds the package, unpacks its folder, opens its tarnwick.html from the disk in headless
+Chromium (through chromium-driver and Selenium) and checks that the page has as many
+images as the file has <img> elements, each loaded from its file beside the guide and
+decoded at that PNG's own size. Without Chromium, its driver or Selenium it says so and
+is skipped.
 """
-import base64
 import pathlib
 import re
 import shutil
@@ -38,7 +38,7 @@ def png_size(data):
     return width, height
 
 
-def main(tool, bench, gau):
+def main(tool, bench, gau, fssound):
     reason = missing()
     if reason:
         print(f"skipped: {reason}")
@@ -48,18 +48,18 @@ def main(tool, bench, gau):
 
     with tempfile.TemporaryDirectory() as scratch:
         scratch = pathlib.Path(scratch)
-        zip_path = subprocess.run([tool, "--gau", gau, "--bench", bench, "--out", scratch], check=True,
-                                  stdout=subprocess.PIPE, text=True).stdout.strip()
+        zip_path = subprocess.run([tool, "--gau", gau, "--fssound", fssound, "--bench", bench, "--out", scratch],
+                                  check=True, stdout=subprocess.PIPE, text=True).stdout.strip()
         folder = pathlib.Path(zip_path).name.removesuffix(".zip")  # the package's one folder
         with zipfile.ZipFile(zip_path) as archive:
-            archive.extract(f"{folder}/tarnwick.html", scratch)
+            archive.extractall(scratch)
         page = scratch / folder / "tarnwick.html"
         html = page.read_text(encoding="utf-8")
-        expected = [png_size(base64.b64decode(data))
-                    for data in re.findall(r'<img src="data:image/png;base64,([A-Za-z0-9+/=]+)"', html)]
-        if len(expected) != html.count("<img "):
-            print(f"{html.count('<img ')} <img> elements, {len(expected)} of them embedded PNG pictures")
+        names = re.findall(r'<img src="([^"/:]+\.png)"', html)
+        if len(names) != html.count("<img ") or not all((page.parent / name).is_file() for name in names):
+            print(f"{html.count('<img ')} <img> elements, {len(names)} of them PNG files: {names}")
             return 1
+        expected = [png_size((page.parent / name).read_bytes()) for name in names]
 
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which("chromium")
@@ -76,7 +76,8 @@ def main(tool, bench, gau):
                 const images = Array.from(document.images);
                 Promise.allSettled(images.map(image => image.decode())).then(results => done(
                     images.map((image, i) => [results[i].status, image.complete,
-                                              image.naturalWidth, image.naturalHeight])));
+                                              image.naturalWidth, image.naturalHeight,
+                                              image.currentSrc.split('/').pop()])));
             """)
             title = driver.title
         finally:
@@ -84,11 +85,12 @@ def main(tool, bench, gau):
 
     failed = False
     if len(shown) != len(expected) or not expected:
-        print(f"the browser shows {len(shown)} images, the file embeds {len(expected)}")
+        print(f"the browser shows {len(shown)} images, the file has {len(expected)}")
         failed = True
-    for number, (got, size) in enumerate(zip(shown, expected), 1):
-        if got != ["fulfilled", True, *size]:
-            print(f"image {number}: decode {got[0]}, complete {got[1]}, {got[2]} x {got[3]} (the PNG is {size[0]} x {size[1]})")
+    for number, (got, size, name) in enumerate(zip(shown, expected, names), 1):
+        if got != ["fulfilled", True, *size, name]:
+            print(f"image {number}: decode {got[0]}, complete {got[1]}, {got[2]} x {got[3]} from {got[4]}"
+                  f" ({name} is {size[0]} x {size[1]})")
             failed = True
     if not title.startswith("Tarnwick "):
         print(f"the page's title is {title!r}")
@@ -99,7 +101,7 @@ def main(tool, bench, gau):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
     sys.exit(main(*sys.argv[1:]))

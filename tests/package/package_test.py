@@ -1,17 +1,19 @@
 #!/usr/bin/python3
 """The release package as a pilot gets it, and the tool that makes it.
 
-    package_test.py PACKAGE_TOOL BENCH GAU VERSION
+    package_test.py PACKAGE_TOOL BENCH GAU FSSOUND VERSION
 
-Builds the package twice with tools/package from the built BENCH and GAU (the file
-tools/build-gau makes) and checks: the same bytes both times, named for VERSION; its
-files; the .gau byte for byte; the checksums; the guide self-contained, with each picture
-the bench makes of docs/guide/phases.tws today; and that those pictures show the phases the
-guide names them after, read from the bench's own trace. And the tool: a relative --bench,
-a missing bench and a full disk each end in one line and exit status 1; ended by a signal
-it ends the bench it started and leaves no scratch folder or partial zip behind.
+Builds the package twice with tools/package from the built BENCH, GAU and FSSOUND (the
+files tools/build-gau makes) and checks: the same bytes both times, named for VERSION; its
+files; the .gau and the DLL byte for byte; the checksums; the guide, whose every link is a
+part of itself or a file beside it, with each picture the bench makes of
+docs/guide/phases.tws today as a PNG file beside it; that those pictures show the phases
+the guide names them after, read from the bench's own trace; the readme; and the
+repository's copy of the guide, whose pictures are committed beside it. And the tool: a
+relative --bench, a missing bench and a full disk each end in one line and exit status 1;
+ended by any signal that ends a process by default (but a fault's) it ends the bench it
+started and leaves no scratch folder or partial zip behind.
 """
-import base64
 import hashlib
 import os
 import pathlib
@@ -30,11 +32,19 @@ from tarnwick_tests.geometry import GEOMETRY
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 PHASES = ROOT / "docs" / "guide" / "phases.tws"
-TOOL = BENCH = GAU = VERSION = None
+GUIDE_DIR = ROOT / "docs" / "guide"
+TOOL = BENCH = GAU = FSSOUND = VERSION = None
+PICTURES = ["pull-warning.png", "pull.png", "ready.png", "release.png", "tail.png"]
+SUMS = {"MD5SUMS": hashlib.md5, "SHA1SUMS": hashlib.sha1, "SHA256SUMS": hashlib.sha256}
+
+
+def built(gau=None, bench=None):
+    """The tool's arguments for built files: --gau, --fssound and --bench."""
+    return ["--gau", str(gau or GAU), "--fssound", FSSOUND, "--bench", str(bench or BENCH)]
 
 
 def build_package(out):
-    subprocess.run([TOOL, "--gau", GAU, "--bench", BENCH, "--out", out], check=True,
+    subprocess.run([TOOL, *built(), "--out", out], check=True,
                    stdout=subprocess.DEVNULL)
     return pathlib.Path(out) / f"tarnwick-{VERSION}.zip"
 
@@ -67,35 +77,101 @@ class Package(unittest.TestCase):
                              info.filename)
 
     def test_files_in_one_folder_named_after_the_package(self):
-        self.assertEqual(self.archive.namelist(),
-                         [self.folder + name for name in ("LICENSE", "SHA256SUMS", "tarnwick.gau", "tarnwick.html")])
+        self.assertEqual(self.archive.namelist(), [self.folder + name for name in sorted(
+            ["FSSound.dll", "LICENSE", *SUMS, *PICTURES, "readme.txt", "tarnwick.gau", "tarnwick.html"])])
         self.assertIsNone(self.archive.testzip())
         self.assertEqual(self.archive.read(self.folder + "tarnwick.gau"), pathlib.Path(GAU).read_bytes())
+        self.assertEqual(self.archive.read(self.folder + "FSSound.dll"), pathlib.Path(FSSOUND).read_bytes())
         self.assertEqual(self.archive.read(self.folder + "LICENSE"), (ROOT / "LICENSE").read_bytes())
         self.assertTrue(self.archive.read(self.folder + "LICENSE").startswith(b"MIT License\n"))
 
     def test_checksums(self):
-        # Named as they stand in the folder, so that "sha256sum -c" works inside it.
-        lines = self.archive.read(self.folder + "SHA256SUMS").decode().splitlines()
-        sums = dict(reversed(re.fullmatch(r"([0-9a-f]{64})  (\S+)", line).groups()) for line in lines)
-        self.assertEqual(sorted(sums), ["LICENSE", "tarnwick.gau", "tarnwick.html"])
-        for name, digest in sums.items():
-            self.assertEqual(hashlib.sha256(self.archive.read(self.folder + name)).hexdigest(), digest, name)
+        # Named as they stand in the folder, so that "sha256sum -c" and the like work inside it.
+        files = [name.removeprefix(self.folder) for name in self.archive.namelist()]
+        for sums, digest in SUMS.items():
+            with self.subTest(sums):
+                lines = self.archive.read(self.folder + sums).decode("ascii").splitlines()
+                width = digest().digest_size * 2
+                listed = dict(reversed(re.fullmatch(rf"([0-9a-f]{{{width}}})  (\S+)", line).groups())
+                              for line in lines)
+                self.assertEqual(sorted(listed), sorted(set(files) - set(SUMS)))
+                for name, value in listed.items():
+                    self.assertEqual(digest(self.archive.read(self.folder + name)).hexdigest(), value, name)
 
-    def test_guide_self_contained(self):
+    def test_guide_links_only_its_own_parts_and_the_files_beside_it(self):
         self.assertIn(f"<title>Tarnwick {VERSION}:", self.html)
         self.assertNotIn("@VERSION@", self.html)
-        for reference in re.findall(r'(?:src|href)\s*=\s*"([^"]*)"', self.html):
-            self.assertTrue(reference.startswith(("data:", "#")), reference[:80])
+        self.assertNotIn("data:", self.html)
         self.assertNotIn("url(", self.html)
+        files = {name.removeprefix(self.folder) for name in self.archive.namelist()}
+        anchors = set(re.findall(r'\sid="([^"]+)"', self.html))
+        for reference in re.findall(r'(?:src|href)\s*=\s*"([^"]*)"', self.html):
+            if reference.startswith("#"):
+                self.assertIn(reference[1:], anchors)
+            else:
+                self.assertIn(reference, files)
+        self.assertEqual(sorted(set(re.findall(r'<img src="([^"]+)"', self.html))), PICTURES)
+
+    def test_guide_is_read_by_the_browsers_of_the_era(self):
+        # Internet Explorer 6 to 8 style no element they do not know, and the long form of
+        # the character set is the one every browser reads.
+        self.assertIn('<meta http-equiv="Content-Type" content="text/html; charset=utf-8">', self.html)
+        for element in ("figure", "figcaption", "section", "nav", "header", "footer", "main", "article", "aside"):
+            self.assertNotRegex(self.html, rf"<{element}[\s>]", element)
 
     def test_pictures_are_the_bench_s_current_ones(self):
-        embedded = {base64.b64decode(data)
-                    for data in re.findall(r'<img src="data:image/png;base64,([A-Za-z0-9+/=]+)"', self.html)}
         made = {path.name: path.read_bytes() for path in self.pictures_dir.glob("*.png")}
-        self.assertEqual(sorted(made), ["pull-warning.png", "pull.png", "ready.png", "release.png", "tail.png"])
+        self.assertEqual(sorted(made), PICTURES)
         self.assertEqual(len(set(made.values())), len(made), "two phases give the same picture")
-        self.assertEqual(embedded, set(made.values()))
+        for name, data in made.items():
+            self.assertEqual(self.archive.read(self.folder + name), data, name)
+
+    def test_repository_copy_shows_pictures_that_are_there(self):
+        # The committed pictures are those of their commit; the package makes them afresh.
+        # A picture the guide links must be there, a PNG of the size the bench makes now.
+        text = (GUIDE_DIR / "tarnwick.html").read_text(encoding="utf-8")
+        for name in re.findall(r'<img src="([^"]+)"', text):
+            with self.subTest(name):
+                committed = (GUIDE_DIR / name).read_bytes()
+                made = (self.pictures_dir / name).read_bytes()
+                self.assertEqual(committed[:8], b"\x89PNG\r\n\x1a\n")
+                self.assertEqual(committed[16:24], made[16:24], "width and height")
+
+    def test_guide_tells_a_2002_pilot_where_things_go(self):
+        text = " ".join(re.sub(r"<[^>]+>", "", self.html).split())
+        install = text[text.index("Where the file goes"):text.index("The panel.cfg lines")]
+        self.assertLess(install.index("Flight Simulator 2002: the host's Gauges folder"),
+                        install.index("the aircraft's panel folder"))
+        self.assertIn("This package includes no aircraft.", text)
+        self.assertIn("already has an FSSound.dll, keep it", text)
+        self.assertIn("Only where there is none, copy FSSound.dll", text)
+
+    def test_readme(self):
+        data = self.archive.read(self.folder + "readme.txt")
+        text = data.decode("ascii")  # plain text that every editor of the era reads
+        self.assertNotIn("\r\r", text)
+        self.assertEqual(text.count("\n"), text.count("\r\n"), "a line end without CR")
+        lines = text.split("\r\n")
+        self.assertLessEqual(max(map(len, lines)), 78)
+        self.assertEqual(lines[0], f"Tarnwick {VERSION} - winch launch gauges for gliders")
+        # The table of contents names each numbered section, in order.
+        contents = lines.index("Contents")
+        entries = []
+        for line in lines[contents + 1:]:
+            if not line.strip():
+                break
+            entries.append(re.fullmatch(r"  (\d+)\. (.+)", line).groups())
+        headings = [match.groups() for match in (re.fullmatch(r"(\d+)\. (.+)", l) for l in lines) if match]
+        self.assertEqual(entries, headings)
+        titles = [title for _, title in headings]
+        for needed in ("Installing", "Uninstalling", "Checking the download", "Tested with"):
+            self.assertIn(needed, titles)
+        section = lambda title: re.split(rf"\r\n\d+\. {title}\r\n", text)[1].split("\r\n\r\n\r\n", 1)[0]
+        self.assertIn("Not run in Flight Simulator itself", section("Tested with"))
+        self.assertIn("fciv -both", section("Checking the download"))
+        self.assertIn("KEEP IT", section("Installing"))
+        self.assertIn("tarnwick.gau", section("Uninstalling"))
+        self.assertIn("This package includes no aircraft.", text)
 
     def test_pictures_show_their_phases(self):
         # The last frame before each snapshot, as the trace tells it: the lamp's and the
@@ -127,9 +203,21 @@ class Package(unittest.TestCase):
         self.assertEqual(seen, expected)
 
 
+# Every signal that ends a process by default and that the tool can meet: all but those a
+# fault raises, SIGKILL, and SIGPIPE and SIGXFSZ, which Python's start-up ignores.
+ENDINGS = [int(number) for number in [
+    signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGABRT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM,
+    signal.SIGTERM, signal.SIGSTKFLT, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU, signal.SIGIO,
+    signal.SIGPWR, signal.SIGRTMIN, signal.SIGRTMIN + 1, signal.SIGRTMAX]]
+
+
+def signal_name(number):
+    return signal.strsignal(number) or str(number)
+
+
 def default_endings():
     # Whatever runs this test may ignore some of them; the tool must meet them as a shell would.
-    for ending in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
+    for ending in ENDINGS:
         signal.signal(ending, signal.SIG_DFL)
 
 
@@ -191,8 +279,8 @@ class Tool(unittest.TestCase):
 
     def test_a_relative_bench_path_is_a_file_here(self):
         bench = pathlib.Path(BENCH).resolve()
-        status, out, err = finish(package_tool(["--gau", str(pathlib.Path(GAU).resolve()), "--bench",
-                                                f"./{bench.name}", "--out", str(self.out)],
+        status, out, err = finish(package_tool(["--gau", str(pathlib.Path(GAU).resolve()), "--fssound", FSSOUND,
+                                                "--bench", f"./{bench.name}", "--out", str(self.out)],
                                                cwd=bench.parent, env=self.env))
         self.assertEqual(status, 0, err)
         self.assertEqual(out, f"{self.out / f'tarnwick-{VERSION}.zip'}\n")
@@ -200,8 +288,9 @@ class Tool(unittest.TestCase):
 
     def test_a_missing_bench_or_module_is_one_line(self):
         for arguments, words in (
-                (["--gau", GAU, "--bench", "./no-such-bench"], ("no-such-bench", "No such file or directory")),
-                (["--gau", "no-such.gau", "--bench", BENCH], ("no-such.gau", "No such file or directory"))):
+                (built(bench="./no-such-bench"), ("no-such-bench", "No such file or directory")),
+                (built(gau="no-such.gau"), ("no-such.gau", "No such file or directory")),
+                (["--gau", GAU, "--fssound", "no-such.dll", "--bench", BENCH], ("no-such.dll", "No such file"))):
             with self.subTest(arguments):
                 status, _, err = finish(package_tool(arguments + ["--out", str(self.out)], cwd=self.scratch,
                                                      env=self.env))
@@ -213,7 +302,7 @@ class Tool(unittest.TestCase):
             previous = pathlib.Path(folder) / f"tarnwick-{VERSION}.zip"
             previous.write_bytes(b"the package before")
             fill()
-            status, _, err = finish(package_tool(["--gau", GAU, "--bench", BENCH, "--out", folder], env=self.env))
+            status, _, err = finish(package_tool([*built(), "--out", folder], env=self.env))
             self.assert_one_line_failure(status, err, str(previous), "No space left on device")
             self.assertEqual(previous.read_bytes(), b"the package before")
             self.assertEqual(sorted(p.name for p in pathlib.Path(folder).iterdir()), ["filler", previous.name])
@@ -224,10 +313,10 @@ class Tool(unittest.TestCase):
         bench = self.scratch / "slow-bench"
         bench.write_text(f"#!/bin/sh\necho $$ > {started}\nexec sleep 300\n")
         bench.chmod(0o755)
-        for ending in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-            with self.subTest(ending.name):
+        for ending in ENDINGS:
+            with self.subTest(signal_name(ending)):
                 started.unlink(missing_ok=True)
-                tool = package_tool(["--gau", GAU, "--bench", str(bench), "--out", str(self.out)], env=self.env)
+                tool = package_tool([*built(bench=bench), "--out", str(self.out)], env=self.env)
                 wait_for(lambda: started.exists() and started.read_text().strip(), "bench started")
                 pid = int(started.read_text())
                 tool.send_signal(ending)
@@ -244,7 +333,7 @@ class Tool(unittest.TestCase):
         gau.write_bytes(os.urandom(96 * 1024 * 1024))
         zip_path = self.out / f"tarnwick-{VERSION}.zip"
         for _ in range(3):
-            tool = package_tool(["--gau", str(gau), "--bench", BENCH, "--out", str(self.out)], env=self.env)
+            tool = package_tool([*built(gau=gau), "--out", str(self.out)], env=self.env)
             wait_for(lambda: self.out.exists() and any(p.name.startswith(".tarnwick-") for p in self.out.iterdir()),
                      "partial zip")
             tool.send_signal(signal.SIGSTOP)
@@ -261,18 +350,47 @@ class Tool(unittest.TestCase):
         self.assert_nothing_left()
 
 
+def load_tool():
+    import importlib.machinery
+    import importlib.util
+    loader = importlib.machinery.SourceFileLoader("package_tool", TOOL)
+    tool = importlib.util.module_from_spec(importlib.util.spec_from_loader("package_tool", loader))
+    loader.exec_module(tool)
+    return tool
+
+
 class CutOff(unittest.TestCase):
-    """The tool's zip writer, loaded from the tool, cut off at the one moment a signal
-    finds too seldom to test by sending one: inside an entry's start."""
+    """The tool's parts, loaded from the tool, cut off at the moments a signal finds too
+    seldom to test by sending one: inside an entry's start, inside a child's start."""
+
+    def test_a_signal_inside_a_child_s_start_ends_the_child(self):
+        from unittest import mock
+        tool = load_tool()
+        real = subprocess.Popen
+        started = []
+
+        def popen(*args, **kwargs):
+            # The child runs, and the signal lands before the tool has its process.
+            child = real(*args, **kwargs)
+            started.append(child)
+            tool.on_signal(signal.SIGUSR1, None)
+            return child
+
+        saved = {number: signal.getsignal(number) for number in tool.ENDING_SIGNALS}
+        try:
+            with mock.patch("subprocess.Popen", popen), self.assertRaises(tool.Ended) as ended:
+                tool.run_child(["sleep", "300"], "a child")
+        finally:
+            for number, handler in saved.items():
+                signal.signal(number, handler)
+        self.assertEqual(ended.exception.signum, signal.SIGUSR1)
+        self.assertEqual(len(started), 1)
+        self.assertEqual(started[0].returncode, -signal.SIGTERM, "the child was not ended")
 
     def test_a_cut_inside_an_entry_ends_as_cut_and_leaves_no_file(self):
-        import importlib.machinery
-        import importlib.util
         from unittest import mock
         import zlib
-        loader = importlib.machinery.SourceFileLoader("package_tool", TOOL)
-        tool = importlib.util.module_from_spec(importlib.util.spec_from_loader("package_tool", loader))
-        loader.exec_module(tool)
+        tool = load_tool()
         real = zlib.compressobj
         calls = []
 
@@ -291,9 +409,9 @@ class CutOff(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 5:
+    if len(sys.argv) < 6:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
-    TOOL, BENCH, GAU = (str(pathlib.Path(path).resolve()) for path in sys.argv[1:4])
-    VERSION = sys.argv[4]
-    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[5:])
+    TOOL, BENCH, GAU, FSSOUND = (str(pathlib.Path(path).resolve()) for path in sys.argv[1:5])
+    VERSION = sys.argv[5]
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[6:])
