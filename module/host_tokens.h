@@ -43,11 +43,14 @@ inline constexpr HostToken host_tokens[] = {
     {ELEVATOR_DEFLECTION, "ELEVATOR_DEFLECTION", "radians"},
 };
 
-inline constexpr int host_token_count = static_cast<int>(sizeof host_tokens / sizeof host_tokens[0]);
+inline constexpr int host_token_count =
+    static_cast<int>(sizeof host_tokens / sizeof host_tokens[0]);
 
 // The row of a token's number or name; null for one the module does not use.
-constexpr const HostToken* host_token_by_id(uint32_t id) {
+constexpr const HostToken* host_token_by_id(uint32_t id)
+{
     for (const HostToken& token : host_tokens)
-        if (token.id == id) return &token;
+        if (token.id == id)
+            return &token;
     return nullptr;
 }
