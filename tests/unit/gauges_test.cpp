@@ -87,10 +87,10 @@ TEST(Selector, ReleaseHeightActsFromTheNextFrame)
     host.click("switch", 2);
     host.set(PLANE_ALTITUDE, 445.0);
     host.frame();
-    EXPECT_EQ(host.lamp(), 1.0);
+    EXPECT_EQ(host.lamp(), lamp_value(lamp_picture::yellow));
     step(host, -1);  // 440 m
     host.frame();
-    EXPECT_EQ(host.lamp(), 2.0);
+    EXPECT_EQ(host.lamp(), lamp_value(lamp_picture::red));
 }
 
 // Each line shows the host variable its row of gauges/display_lines.h names (the seconds

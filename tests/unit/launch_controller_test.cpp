@@ -79,7 +79,7 @@ struct Panel {
     {
         host.set(AIRCRAFT_ON_GROUND, 1.0);
         frame();
-        EXPECT_EQ(lamp(), 3.0);
+        EXPECT_EQ(lamp(), lamp_value(lamp_picture::green));
         host.take();
     }
 
@@ -124,17 +124,17 @@ TEST(Launch, LampTurnsGreenOnlyWithTheStartGateAndStaysGreen)
 {
     Panel p;
     EXPECT_EQ(p.frame(), 0.0);
-    EXPECT_EQ(p.lamp(), 0.0);
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::off));
     EXPECT_EQ(p.start(), static_cast<uint32_t>(MOUSE_LEFTSINGLE));
     EXPECT_TRUE(p.host.take_events().empty());
     EXPECT_EQ(p.frame(), 0.0) << "a refused start leaves the lever down";
 
     p.host.set(AIRCRAFT_ON_GROUND, 1.0);
     p.frame();
-    EXPECT_EQ(p.lamp(), 3.0);
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::green));
     p.host.set(AIRCRAFT_ON_GROUND, 0.0);
     p.frame();
-    EXPECT_EQ(p.lamp(), 3.0) << "nothing but a start leaves ready";
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::green)) << "nothing but a start leaves ready";
     p.host.take();
     p.start();
     EXPECT_EQ(p.host.take(), Lines{"read " + std::to_string(AIRCRAFT_ON_GROUND)});
@@ -163,7 +163,7 @@ TEST(Launch, StartSendsTheBurstAndTheGroundAltitudeEvent)
         EXPECT_EQ(events(log), START_BURST + c.ground_event);
         EXPECT_EQ(sounds(log), (Lines{"sound volume 0x1400 0", "sound play 0x1400 -> 1"}));
         EXPECT_EQ(p.frame(), 1.0);
-        EXPECT_EQ(p.lamp(), 1.0);
+        EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::yellow));
     }
 }
 
@@ -211,14 +211,16 @@ TEST(Launch, SpeedMarginSteadyOrBlinkingWithTheWarningTone)
                 EXPECT_EQ(played, (Lines{"sound volume 0x1600 -800", "sound play 0x1600 -> 1"}));
             }
         }
+        const double lit = lamp_value(lamp_picture::yellow), dark = lamp_value(lamp_picture::off);
         if (c.met) {
-            EXPECT_EQ(lamps, (std::vector<double>{1, 1, 1, 1, 1}));
+            EXPECT_EQ(lamps, (std::vector<double>{lit, lit, lit, lit, lit}));
             EXPECT_EQ(toned, (std::vector<bool>{false, false, false, false, false}));
         } else {
-            const double a = lamps[0], b = 1.0 - a;
+            const double a = lamps[0], b = a == lit ? dark : lit;
+            EXPECT_TRUE(a == lit || a == dark) << a;
             EXPECT_EQ(lamps, (std::vector<double>{a, a, b, b, a}));
             for (size_t i = 0; i < lamps.size(); ++i)
-                EXPECT_EQ(toned[i], lamps[i] == 1.0) << "the tone sounds in the lit halves only";
+                EXPECT_EQ(toned[i], lamps[i] == lit) << "the tone sounds in the lit halves only";
         }
     }
 }
@@ -231,11 +233,11 @@ TEST(Launch, ReleaseByHeightAboveGroundPlusReleaseHeight)
     p.start();
     p.host.set(PLANE_ALTITUDE, 550.0);  // exactly ground + 450: no release
     p.frame();
-    EXPECT_EQ(p.lamp(), 1.0);
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::yellow));
     p.host.take();
     p.host.set(PLANE_ALTITUDE, 550.0000001);
     p.frame();
-    EXPECT_EQ(p.lamp(), 2.0);
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::red));
     const Lines log = p.host.take();
     EXPECT_EQ(events(log), RELEASE_BURST + Lines{"65694 0"});
     EXPECT_EQ(sounds(log), (Lines{"sound volume 0x1500 -800", "sound play 0x1500 -> 1"}));
@@ -296,17 +298,17 @@ TEST(Launch, ReleaseDoneThenFifteenSecondTail)
     // the release was done at second 0; the frame that sees second 15 drops the lever
     for (int s = 1; s < 15; ++s) {
         EXPECT_EQ(p.frame(1001), 1.0);
-        EXPECT_EQ(p.lamp(), 2.0);
+        EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::red));
         EXPECT_EQ(events(p.host.take()), Lines{"65694 16777219"});
     }
     EXPECT_EQ(p.frame(1001), 0.0);
-    EXPECT_EQ(p.lamp(), 0.0);
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::off));
     const Lines last = p.host.take();
     EXPECT_EQ(events(last), (Lines{"65694 16777219", "65694 16777220"}));
     EXPECT_TRUE(sounds(last).empty()) << "the lever falls back without a click";
     // the next frame may turn the lamp green again
     p.frame();
-    EXPECT_EQ(p.lamp(), 3.0);
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::green));
 }
 
 TEST(Launch, AnUnfinishedReleaseKeepsTheLeverUpPastTheOldTailMark)
@@ -318,7 +320,7 @@ TEST(Launch, AnUnfinishedReleaseKeepsTheLeverUpPastTheOldTailMark)
     p.release();
     for (int s = 0; s < 30; ++s) {
         EXPECT_EQ(p.frame(1001), 1.0);
-        EXPECT_EQ(p.lamp(), 2.0);
+        EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::red));
     }
     p.host.take();
     p.release_done();
@@ -348,7 +350,7 @@ TEST(Launch, StopAbortsEveryPhaseAndNothingInIdleOrReady)
         } else {
             EXPECT_EQ(events(log), ABORT_BURST);
             EXPECT_EQ(sounds(log), (Lines{"sound volume 0x1400 0", "sound play 0x1400 -> 1"}));
-            EXPECT_EQ(p.lamp(), 0.0);
+            EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::off));
         }
         EXPECT_EQ(p.frame(), 0.0);
     }
@@ -366,15 +368,15 @@ TEST(Launch, StartDuringTheTailRestartsWithoutClickOrReleaseSound)
     const Lines log = p.host.take();
     EXPECT_EQ(events(log), START_BURST);
     EXPECT_TRUE(sounds(log).empty());
-    EXPECT_EQ(p.lamp(), 2.0) << "red until the first frame";
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::red)) << "red until the first frame";
     EXPECT_EQ(p.frame(), 1.0);
-    EXPECT_EQ(p.lamp(), 1.0);
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::yellow));
     p.host.set(ENGINE1_THROTTLE_LEVER_POS, 1.0);
     p.host.set(PLANE_ALTITUDE, 100000.0);
     p.frame();
     EXPECT_FALSE(contains(sounds(p.host.take()), "sound play 0x1500 -> 1"))
         << "the release sound went with the first launch";
-    EXPECT_EQ(p.lamp(), 2.0);
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::red));
     EXPECT_EQ(p.host.display_texts()[3], "       0") << "seconds start again from 0";
 }
 
@@ -393,7 +395,7 @@ TEST(Launch, TheWarningToneSoundsInPullAndReleaseFramesAndNeverInTheTail)
             p.frame(20);
             if (contains(sounds(p.host.take()), "sound play 0x1600 -> 1")) {
                 heard.any = true;
-                heard.under_red = heard.under_red || p.lamp() == 2.0;
+                heard.under_red = heard.under_red || p.lamp() == lamp_value(lamp_picture::red);
             }
         }
         return heard;

@@ -356,7 +356,7 @@ class PageTest(unittest.TestCase):
         # Each display line says what it shows, and the host variable by the host's name.
         lines = self.page("[...document.querySelectorAll('#display-lines li')].map(l => l.textContent)")
         self.assertEqual(len(lines), GEOMETRY["display"]["lines"])
-        self.assertIn("throttle (ENGINE1_THROTTLE_LEVER_POS)", lines[0])
+        self.assertIn("throttle lever (ENGINE1_THROTTLE_LEVER_POS)", lines[0])
         self.assertIn("rad", lines[4])
         self.assertIn("(AIRSPEED), km/h", lines[5])
         self.assert_console_clean()
