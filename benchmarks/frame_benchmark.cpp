@@ -74,7 +74,7 @@ void BM_NumberTexts(benchmark::State& state)
     constexpr int DECIMALS[9] = {0, 0, 0, 0, 3, 1, 1, 1, 0};
     double shown[FLIGHT_FRAMES][9];
     for (int k = 0; k < FLIGHT_FRAMES; ++k) {
-        const double* v = flight()[phase][k];  // 61, 73, 128, 130, 135, 782, 65
+        const double* v = flight()[phase][k];  // in the order of FLIGHT_TOKENS
         const double line_values[9] = {v[2],         v[3], v[4],         12.0 + k / 60, v[5],
                                        v[0] * 1.852, v[1], v[6] / 256.0, 1500.0};
         std::memcpy(shown[k], line_values, sizeof line_values);

@@ -14,6 +14,7 @@
 #include "bench/core/panel_services.h"
 #include "bench/os/module_imports.h"
 #include "module/host_interface.h"
+#include "module/host_tokens.h"
 
 namespace panel_frame {
 
@@ -166,7 +167,13 @@ enum Phase { IDLE = 0, PULL = 1, RELEASE = 2 };
 // A flight of FLIGHT_FRAMES frames per phase, so the values the module reads and formats
 // change from frame to frame as in a launch.
 constexpr int FLIGHT_FRAMES = 512;
-constexpr uint32_t FLIGHT_TOKENS[] = {61, 73, 128, 130, 135, 782, 65};
+constexpr uint32_t FLIGHT_TOKENS[] = {AIRSPEED,
+                                      PLANE_ALTITUDE,
+                                      ENGINE1_THROTTLE_LEVER_POS,
+                                      ENGINE1_MIXTURE_LEVER_POS,
+                                      ENGINE1_N1_RPM,
+                                      ELEVATOR_DEFLECTION,
+                                      VERTICAL_SPEED};
 using Flight = double[3][FLIGHT_FRAMES][7];
 
 inline const Flight& flight()
@@ -207,10 +214,10 @@ inline void host_frame(Phase phase, int64_t frame)
 
 inline void enter(Module& m, Phase phase)
 {
-    variables[60] = 1.0;
-    variables[343] = 51.3;
-    variables[2] = 120.0 * 256.0;
-    variables[335] = 2.0;
+    variables[AIRCRAFT_ON_GROUND] = 1.0;
+    variables[AMBIENT_WIND_VEL] = 51.3;
+    variables[GROUND_ALTITUDE] = 120.0 * 256.0;
+    variables[DISPLAY_UNITS] = 2.0;
     host_frame(phase, 0);
     m.click(2);  // stop whatever ran before
     m.lever->update_cb(m.lever);

@@ -1,8 +1,9 @@
-// "display": DISPLAY_LINES (eight) unlabelled lines of live values. Line 1 samples them
+// "display": DISPLAY_LINES unlabelled lines of live values (gauges/display_lines.h). Line 1 samples them
 // all, so a pass that updates line 1 first shows one consistent sampling.
 #include <array>
 #include <utility>
 
+#include "gauges/display_lines.h"
 #include "gauges/gauges.h"
 #include "launch/controller.h"
 #include "module/host_services.h"
@@ -15,24 +16,31 @@ namespace {
 double telemetry_values[DISPLAY_LINES] = {};
 
 constexpr double KNOTS_TO_KMH = 1.852;
-constexpr double TOKEN65_SCALE = 256.0;
+constexpr double VERTICAL_SPEED_SCALE = 256.0;
 constexpr int LINE_WIDTH = 8;
 
 void sample_telemetry(void)
 {
-    telemetry_values[0] = read_var(token128_var);
-    telemetry_values[1] = read_var(token130_var);
-    telemetry_values[2] = read_var(token135_var);
+    telemetry_values[0] = read_var(engine1_throttle_lever_pos_var);
+    telemetry_values[1] = read_var(engine1_mixture_lever_pos_var);
+    telemetry_values[2] = read_var(engine1_n1_rpm_var);
     telemetry_values[3] = static_cast<double>(launch_seconds());
-    telemetry_values[4] = read_var(token782_var);
-    telemetry_values[5] = read_var(speed_var) * KNOTS_TO_KMH;
-    telemetry_values[6] = read_var(altitude_var);
-    telemetry_values[7] = read_var(token65_var) / TOKEN65_SCALE;
+    telemetry_values[4] = read_var(elevator_deflection_var);
+    telemetry_values[5] = read_var(airspeed_var) * KNOTS_TO_KMH;
+    telemetry_values[6] = read_var(plane_altitude_var);
+    telemetry_values[7] = read_var(vertical_speed_var) / VERTICAL_SPEED_SCALE;
 }
 
-// Decimals shown on lines 1 to 8.
-constexpr int LINE_DECIMALS[] = {0, 0, 0, 0, 3, 1, 1, 1};
-static_assert(std::size(LINE_DECIMALS) == DISPLAY_LINES, "a line's decimals for every line");
+static_assert(display_line_count == DISPLAY_LINES,
+              "gauges/display_lines.h describes every line of gauges/geometry.json");
+
+// Each line's decimals, taken out of the table so that only the numbers are compiled in.
+constexpr std::array<int, DISPLAY_LINES> LINE_DECIMALS = [] {
+    std::array<int, DISPLAY_LINES> decimals = {};
+    for (int line = 0; line < DISPLAY_LINES; ++line)
+        decimals[line] = display_lines[line].decimals;
+    return decimals;
+}();
 
 double show_line(ELEMENT_STRING* element, int line)
 {

@@ -4,6 +4,7 @@
 
 #include "gauges/geometry.h"
 #include "module/host_interface.h"
+#include "module/host_tokens.h"
 
 extern "C" GAUGESLINKAGE Linkage;
 
@@ -36,9 +37,9 @@ constexpr GAUGEHDR standard_gauge(GAUGEHDR header)
     return header;
 }
 
-// Every icon and text names host variable token 1 as its source; its value plays no
+// Every icon and text names the host's tick counter as its source; its value plays no
 // part in what the gauges show.
-constexpr MODULE_VAR ELEMENT_SOURCE_VAR = {.id = 1};
+constexpr MODULE_VAR ELEMENT_SOURCE_VAR = {.id = TICK18};
 
 // A gauge's background: its first bitmap at the gauge's origin, black transparent, with
 // the gauge's other elements below it.

@@ -17,7 +17,7 @@ constexpr double HEIGHT_MAX_M = 600.0;
 double FSAPI height_text_callback(ELEMENT_STRING* element)
 {
     const double result = element->source_var[0].var_value;
-    const int32_t units = to_int32(read_var(units_var));
+    const int32_t units = to_int32(read_var(display_units_var));
     const double height_m = release_height_m();
     const double shown = units == UNITS_METRES ? height_m : height_m * FEET_PER_METRE;
     format_fixed(element->string, element->max_string_length + 1, shown, 4, 0, true);

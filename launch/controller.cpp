@@ -15,7 +15,7 @@ namespace {
 
 // The whole launch state; idle at load, and nothing outside this file writes it.
 struct launch_state_record {
-    lamp_colour lamp_state;
+    lamp_picture lamp_state;
     lever_position switch_position;
     bool launch_active;   // pull phase, and release phase until reported done
     bool release_active;  // release phase and release tail
@@ -32,7 +32,7 @@ struct launch_state_record {
 };
 
 constinit launch_state_record state = {
-    .lamp_state = lamp_colour::off,
+    .lamp_state = lamp_picture::off,
     .switch_position = lever_position::down,
     .launch_active = false,
     .release_active = false,
@@ -92,9 +92,9 @@ uint32_t time_limit_seconds(double height_m)
 
 void turn_ready_when_gate_opens(void)
 {
-    if (read_var(start_gate_var) != 0.0 && !state.launch_active && !state.release_active &&
-        state.lamp_state == lamp_colour::off) {
-        state.lamp_state = lamp_colour::green;
+    if (read_var(aircraft_on_ground_var) != 0.0 && !state.launch_active && !state.release_active &&
+        state.lamp_state == lamp_picture::off) {
+        state.lamp_state = lamp_picture::green;
         state.release_sound_done = false;
     }
 }
@@ -111,7 +111,7 @@ void blink(void)
 
 void send_latched_event(void)
 {
-    if (state.lamp_latch && state.lamp_state == lamp_colour::green) {
+    if (state.lamp_latch && state.lamp_state == lamp_picture::green) {
         send_event(KEY_PANEL_2);
         state.lamp_latch = false;
     }
@@ -122,26 +122,26 @@ void send_latched_event(void)
 // every build compares the same number.
 bool speed_margin_met(void)
 {
-    const float speed_kmh = static_cast<float>(read_var(speed_var) * KNOTS_TO_KMH);
-    const float ref_kmh = static_cast<float>(read_var(ref_speed_var) * KNOTS_TO_KMH);
+    const float speed_kmh = static_cast<float>(read_var(airspeed_var) * KNOTS_TO_KMH);
+    const float ref_kmh = static_cast<float>(read_var(ambient_wind_vel_var) * KNOTS_TO_KMH);
     return static_cast<double>(speed_kmh) - static_cast<double>(ref_kmh) > SPEED_MARGIN_KMH;
 }
 
 void show_speed_margin(void)
 {
     if (speed_margin_met()) {
-        state.lamp_state = lamp_colour::yellow;
+        state.lamp_state = lamp_picture::yellow;
     } else if (state.blink_on) {
         play_sound(warning_sound, LAUNCH_SOUND_VOLUME);
-        state.lamp_state = lamp_colour::yellow;
+        state.lamp_state = lamp_picture::yellow;
     } else {
-        state.lamp_state = lamp_colour::off;
+        state.lamp_state = lamp_picture::off;
     }
 }
 
 void test_release_height(void)
 {
-    const double altitude = read_var(altitude_var);
+    const double altitude = read_var(plane_altitude_var);
     if (static_cast<double>(state.ground_altitude_m) + state.release_height_m < altitude)
         state.release_active = true;
 }
@@ -158,15 +158,15 @@ void release_work(void)
         play_sound(release_sound, LAUNCH_SOUND_VOLUME);
         state.release_sound_done = true;
     }
-    state.lamp_state = lamp_colour::red;
+    state.lamp_state = lamp_picture::red;
     const int32_t t = launch_clock_ms();
     if (clock_diff(t, state.burst_stamp) > BURST_SPACING_MS) {
         send_sequence(RELEASE_BURST);
         state.burst_stamp = t;
     }
-    const double stop_128 = read_var(token128_stop_var);
-    const double stop_130 = read_var(token130_stop_var);
-    if (stop_128 == 0.0 && stop_130 == 0.0) {
+    const double throttle = read_var(engine1_throttle_lever_pos_release_var);
+    const double mixture = read_var(engine1_mixture_lever_pos_release_var);
+    if (throttle == 0.0 && mixture == 0.0) {
         send_end_pair();
         state.release_start_second = state.launch_seconds;
         state.launch_active = false;
@@ -185,7 +185,7 @@ void pull_phase_work(void)
 
 void release_events(void)
 {
-    const double p = read_var(token65_var) * RELEASE_EVENT_FACTOR;
+    const double p = read_var(vertical_speed_var) * RELEASE_EVENT_FACTOR;
     send_event(KEY_ELEVATOR_SET, to_int32(p));
 
     // Only in the release tail: during a release not yet reported done,
@@ -194,7 +194,7 @@ void release_events(void)
         state.launch_seconds == state.release_start_second + RELEASE_TAIL_SECONDS) {
         send_event(KEY_ELEVATOR_SET, to_int32(static_cast<double>(static_cast<float>(p))));
         state.switch_position = lever_position::down;
-        state.lamp_state = lamp_colour::off;
+        state.lamp_state = lamp_picture::off;
         state.release_active = false;
     }
 }
@@ -238,7 +238,7 @@ double FSAPI launch_update(ELEMENT_ICON*)
 
 uint32_t FSAPI start_launch(PIXPOINT*, uint32_t mouse_flags)
 {
-    if (read_var(start_gate_var) == 0.0 || state.launch_active)
+    if (read_var(aircraft_on_ground_var) == 0.0 || state.launch_active)
         return mouse_flags;
 
     send_sequence(START_BURST);
@@ -265,7 +265,7 @@ uint32_t FSAPI start_launch(PIXPOINT*, uint32_t mouse_flags)
 uint32_t FSAPI stop_launch(PIXPOINT*, uint32_t mouse_flags)
 {
     if (state.launch_active || state.release_active) {
-        state.lamp_state = lamp_colour::off;
+        state.lamp_state = lamp_picture::off;
         state.launch_active = false;
         state.release_active = false;
         send_sequence(ABORT_BURST);
@@ -274,7 +274,7 @@ uint32_t FSAPI stop_launch(PIXPOINT*, uint32_t mouse_flags)
     return mouse_flags;
 }
 
-lamp_colour lamp_state(void)
+lamp_picture lamp_state(void)
 {
     return state.lamp_state;
 }
@@ -296,7 +296,7 @@ void set_release_height_m(double height_m)
 
 void toggle_lamp_latch(void)
 {
-    if (state.lamp_state != lamp_colour::green)
+    if (state.lamp_state != lamp_picture::green)
         return;
     state.lamp_latch = !state.lamp_latch;
     send_event(KEY_PANEL_2);

@@ -4,15 +4,8 @@
 
 #include <stdint.h>
 
+#include "launch/lamp_pictures.h"
 #include "module/host_interface.h"
-
-// The lamp's states are its picture indices.
-enum class lamp_colour : uint16_t {
-    off = 0,
-    yellow = 1,
-    red = 2,
-    green = 3,
-};
 
 // The lever's picture is its position less one.
 enum class lever_position : int32_t {
@@ -26,7 +19,7 @@ double FSAPI launch_update(ELEMENT_ICON* element);
 uint32_t FSAPI start_launch(PIXPOINT* point, uint32_t mouse_flags);
 uint32_t FSAPI stop_launch(PIXPOINT* point, uint32_t mouse_flags);
 
-lamp_colour lamp_state(void);
+lamp_picture lamp_state(void);
 uint32_t launch_seconds(void);
 double release_height_m(void);
 void set_release_height_m(double height_m);

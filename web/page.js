@@ -242,14 +242,14 @@ class Page {
   }
 
   applyGate() {
-    if ($("gate").checked) this.api.unpin(this.constants.tokens.startGate);
-    else this.command(`var ${this.constants.tokens.startGate} 0`);
+    if ($("gate").checked) this.api.unpin(this.constants.tokens.AIRCRAFT_ON_GROUND.id);
+    else this.command(`var ${this.constants.tokens.AIRCRAFT_ON_GROUND.id} 0`);
   }
 
   applyUnits() {
     const units = $("units").value;
     this.metres = units === String(this.constants.units.metres);
-    this.command(`var ${this.constants.tokens.units} ${units}`);
+    this.command(`var ${this.constants.tokens.DISPLAY_UNITS.id} ${units}`);
   }
 
   // One animation frame: the module's frame for the real time since the last (times the

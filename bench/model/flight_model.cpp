@@ -581,28 +581,28 @@ void FlightModel::roll(double dt)
 std::optional<double> FlightModel::value(uint32_t token) const
 {
     switch (token) {
-    case token::on_ground:
+    case AIRCRAFT_ON_GROUND:
         return on_ground() ? 1.0 : 0.0;
-    case token::airspeed:
+    case AIRSPEED:
         // the airspeed indicator's pitot reads no flow from behind
         return std::max(0.0, v_) * knots_per_ms;
-    case token::wind_speed:
+    case AMBIENT_WIND_VEL:
         return std::abs(site_.headwind_kmh) / 1.852;
-    case token::altitude:
+    case PLANE_ALTITUDE:
         return site_.field_elevation_m + h_;
-    case token::ground_altitude:
+    case GROUND_ALTITUDE:
         return site_.field_elevation_m * 256.0;
-    case token::vertical_speed:
+    case VERTICAL_SPEED:
         return vertical_speed_ms() * 256.0;
-    case token::throttle:
+    case ENGINE1_THROTTLE_LEVER_POS:
         return throttle_;
-    case token::mixture:
+    case ENGINE1_MIXTURE_LEVER_POS:
         return mixture_;
-    case token::n1:
+    case ENGINE1_N1_RPM:
         return n1_ * lever_full;
-    case token::elevator:
+    case ELEVATOR_DEFLECTION:
         return elevator_;
-    case token::units:
+    case DISPLAY_UNITS:
         return 2.0;
     default:
         return std::nullopt;

@@ -47,21 +47,6 @@ constexpr SettingRange cable_length{"cable length", "m", 400.0, 3000.0, 1200.0};
 constexpr std::array<SettingRange, 3> all = {headwind, field_elevation, cable_length};
 }  // namespace setting
 
-// The host variables the model sets, by the host's names for them.
-namespace token {
-constexpr uint32_t on_ground = AIRCRAFT_ON_GROUND;         // non-zero on the ground
-constexpr uint32_t airspeed = AIRSPEED;                    // knots
-constexpr uint32_t wind_speed = AMBIENT_WIND_VEL;          // knots
-constexpr uint32_t altitude = PLANE_ALTITUDE;              // metres above sea level
-constexpr uint32_t ground_altitude = GROUND_ALTITUDE;      // metres x 256
-constexpr uint32_t vertical_speed = VERTICAL_SPEED;        // m/s x 256, up positive
-constexpr uint32_t throttle = ENGINE1_THROTTLE_LEVER_POS;  // engine 1's lever, 0 to 16384
-constexpr uint32_t mixture = ENGINE1_MIXTURE_LEVER_POS;    // engine 1's lever, 16384 full rich
-constexpr uint32_t n1 = ENGINE1_N1_RPM;                    // engine 1, 16384 = 100 %
-constexpr uint32_t elevator = ELEVATOR_DEFLECTION;         // radians, trailing edge down positive
-constexpr uint32_t units = DISPLAY_UNITS;                  // 2: metric, altitudes in metres
-}  // namespace token
-
 // What the host's events and axes work in.
 constexpr double lever_full = 16384.0;  // a lever's and N1's full scale
 constexpr double axis_full = 16383.0;   // a control axis's full deflection
@@ -100,17 +85,17 @@ public:
     };
 
     // The host variable tokens the model answers.
-    static constexpr std::array<uint32_t, 11> tokens = {token::on_ground,
-                                                        token::airspeed,
-                                                        token::wind_speed,
-                                                        token::altitude,
-                                                        token::ground_altitude,
-                                                        token::vertical_speed,
-                                                        token::throttle,
-                                                        token::mixture,
-                                                        token::n1,
-                                                        token::elevator,
-                                                        token::units};
+    static constexpr std::array<uint32_t, 11> tokens = {AIRCRAFT_ON_GROUND,
+                                                        AIRSPEED,
+                                                        AMBIENT_WIND_VEL,
+                                                        PLANE_ALTITUDE,
+                                                        GROUND_ALTITUDE,
+                                                        VERTICAL_SPEED,
+                                                        ENGINE1_THROTTLE_LEVER_POS,
+                                                        ENGINE1_MIXTURE_LEVER_POS,
+                                                        ENGINE1_N1_RPM,
+                                                        ELEVATOR_DEFLECTION,
+                                                        DISPLAY_UNITS};
 
     static constexpr int64_t step_ms = 10;
     // The elevator's full travel either way, radians: 25 degrees.

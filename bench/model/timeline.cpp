@@ -75,19 +75,14 @@ std::string burst_name(const TimelineRow& row)
 
 }  // namespace
 
-int lamp_colour(double state)
+int lamp_glass_rgb(double icon)
 {
-    const double whole = std::trunc(state);
-    if (whole == icon_value::lamp_yellow) {
-        return 0xFFFF63;
-    }
-    if (whole == icon_value::lamp_red) {
-        return 0xFF0000;
-    }
-    if (whole == icon_value::lamp_green) {
-        return 0x10CE00;
-    }
-    return 0x9F8E63;
+    const double whole = std::trunc(icon);
+    const LampPicture* row = std::abs(whole) <= lamp_picture_count
+                                 ? lamp_picture_by_number(static_cast<int>(whole))
+                                 : nullptr;
+    const LampPicture* dark = lamp_picture_by_number(static_cast<int>(lamp_picture::off));
+    return (row ? row : dark)->glass_rgb;
 }
 
 void Timeline::begin_frame(int64_t wall_ms, double altitude_m, double ground_x256, double speed_kn,
@@ -140,9 +135,9 @@ void Timeline::end_frame()
 
 void TimelineLink::frame_begins()
 {
-    timeline_.begin_frame(host_.wall_clock().now_ms(), host_.var(token::altitude),
-                          host_.var(token::ground_altitude), host_.var(token::airspeed),
-                          host_.var(token::wind_speed));
+    timeline_.begin_frame(host_.wall_clock().now_ms(), host_.var(PLANE_ALTITUDE),
+                          host_.var(GROUND_ALTITUDE), host_.var(AIRSPEED),
+                          host_.var(AMBIENT_WIND_VEL));
 }
 
 std::string timeline_csv_header()
@@ -330,7 +325,7 @@ TimelinePlot::Point TimelinePlot::point_of(const TimelineRow& row, uint64_t orde
         return value && std::isfinite(*value) ? *value : std::nan("");
     };
     point.values = {row.height_m,       row.speed_kmh,
-                    row.ref_speed_kmh,  row.lamp ? lamp_colour(*row.lamp) : std::nan(""),
+                    row.ref_speed_kmh,  row.lamp ? lamp_glass_rgb(*row.lamp) : std::nan(""),
                     plotted(row.lever), plotted(row.seconds)};
     for (double& value : point.values) {
         value = std::isfinite(value) ? value : std::nan("");
@@ -351,7 +346,7 @@ std::string TimelinePlot::data_line(const TimelineRow& row)
     }
     out += ' ';
     if (row.lamp) {
-        out += std::to_string(lamp_colour(*row.lamp));
+        out += std::to_string(lamp_glass_rgb(*row.lamp));
     } else {
         out += "NaN";
     }
@@ -509,14 +504,12 @@ void TimelinePlot::plot_lamp(std::ostringstream& gp, int64_t box_ms) const
         // pull blinks yellow and dark while the speed is short).
         gp << "set key at screen 0.90, 0.4985 right top horizontal maxcols 4 Left reverse "
               "samplen 1.5 font ',9' nobox noopaque\n";
-        for (const auto& [state, meaning] : {std::pair{3.0, "green: ready"},
-                                             {1.0, "yellow: pull"},
-                                             {2.0, "red: release"},
-                                             {0.0, "olive: dark"}}) {
+        for (const LampPicture& picture : lamp_pictures) {
             std::ostringstream entry;
             pass_failures_on(entry);
             entry << "NaN with boxes lc rgb '#" << std::hex << std::setw(6) << std::setfill('0')
-                  << lamp_colour(state) << "' title '" << meaning << "'";
+                  << picture.glass_rgb << "' title '" << picture.colour << ": " << picture.says
+                  << "'";
             lamp.push_back(entry.str());
         }
     }

@@ -16,30 +16,26 @@
 
 #include "bench/core/host.h"
 #include "bench/core/host_observer.h"
+#include "launch/lamp_pictures.h"
 
 namespace tarnwick::bench {
 
-// The icon values the panel shows: the lamp's pictures, as the lamp gauge numbers them,
-// and the switch lever's.
+// The switch lever's icon values; the lamp's are its pictures (launch/lamp_pictures.h).
 namespace icon_value {
-constexpr double lamp_off = 0.0;
-constexpr double lamp_yellow = 1.0;
-constexpr double lamp_red = 2.0;
-constexpr double lamp_green = 3.0;
 constexpr double lever_down = 0.0;
 constexpr double lever_up = 1.0;
 }  // namespace icon_value
 
-// The lamp's glass colours as 0xRRGGBB for a lamp picture: off (pale olive), yellow, red,
-// green; the timeline and the page draw the lamp in these.
-int lamp_colour(double state);
+// The glass colour, 0xRRGGBB, of the lamp icon's value (its picture, whole part), the off
+// picture's for a value that is no picture; the timeline and the page draw the lamp in it.
+int lamp_glass_rgb(double icon);
 
 struct TimelineRow {
     int64_t time_ms = 0;            // wall clock since the first frame
-    double height_m = 0.0;          // token::altitude less token::ground_altitude / 256
-    double speed_kmh = 0.0;         // token::airspeed in km/h
-    double ref_speed_kmh = 0.0;     // token::wind_speed in km/h: the speed margin's reference
-    std::optional<double> lamp;     // the lamp icon's value: icon_value::lamp_...
+    double height_m = 0.0;          // PLANE_ALTITUDE less GROUND_ALTITUDE / 256
+    double speed_kmh = 0.0;         // AIRSPEED in km/h
+    double ref_speed_kmh = 0.0;     // AMBIENT_WIND_VEL in km/h: the speed margin's reference
+    std::optional<double> lamp;     // the lamp icon's value: its picture
     std::optional<double> lever;    // the switch icon's value: icon_value::lever_...
     std::optional<double> seconds;  // the display's line 4
     std::vector<std::pair<uint32_t, int32_t>> events;  // key events of the frame, in order

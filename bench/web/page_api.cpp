@@ -6,7 +6,10 @@
 
 #include "bench/model/flight_model.h"
 #include "bench/model/timeline.h"
+#include "gauges/display_lines.h"
+#include "launch/lamp_pictures.h"
 #include "module/host_interface.h"
+#include "module/host_tokens.h"
 #include "module/key_events.h"
 
 namespace tarnwick::bench::page_api {
@@ -27,18 +30,19 @@ std::string figure_text(double value)
     return text;
 }
 
+// Each picture's number by its state's name, and the glass colours by picture number.
 nlohmann::json lamp_states()
 {
+    nlohmann::json states = nlohmann::json::object();
     nlohmann::json colours = nlohmann::json::array();
-    for (const double state : {icon_value::lamp_off, icon_value::lamp_yellow, icon_value::lamp_red,
-                               icon_value::lamp_green}) {
-        colours.push_back(css_colour(lamp_colour(state)));
+    for (int number = 0; number < lamp_picture_count; ++number) {
+        colours.push_back(css_colour(lamp_glass_rgb(number)));
     }
-    return {{"off", icon_value::lamp_off},
-            {"yellow", icon_value::lamp_yellow},
-            {"red", icon_value::lamp_red},
-            {"green", icon_value::lamp_green},
-            {"colours", colours}};
+    for (const LampPicture& picture : lamp_pictures) {
+        states[picture.state] = static_cast<int>(picture.picture);
+    }
+    states["colours"] = colours;
+    return states;
 }
 
 nlohmann::json setting_list()
@@ -77,20 +81,27 @@ nlohmann::json failure_list()
     return {{"kinds", kinds}, {"bands", bands}};
 }
 
-// The display's eight lines: what the host's variable means and its unit, as the module
-// shows it (gauges/display_gauge.cpp).
-nlohmann::json display_lines()
+// The host's tokens by their names, with the unit of each value.
+nlohmann::json token_table()
 {
-    return {
-        "engine 1 throttle lever (token 128), 0 to 16384",
-        "engine 1 mixture lever (token 130), 0 to 16384",
-        "engine 1 N1 (token 135), 16384 = 100 %",
-        "seconds since the launch started, s",
-        "elevator deflection (token 782), rad",
-        "airspeed (token 61), km/h",
-        "altitude (token 73), m",
-        "vertical speed (token 65), m/s",
-    };
+    nlohmann::json tokens = nlohmann::json::object();
+    for (const HostToken& token : host_tokens) {
+        tokens[token.name] = {{"id", token.id}, {"unit", token.unit}};
+    }
+    return tokens;
+}
+
+// The display's lines: what each shows, the host variable it reads by the host's name,
+// and its unit.
+nlohmann::json display_key()
+{
+    nlohmann::json lines = nlohmann::json::array();
+    for (const DisplayLine& line : display_lines) {
+        const HostToken* token = host_token_by_id(line.token);
+        lines.push_back(std::string(line.shows) +
+                        (token ? std::string(" (") + token->name + ")" : "") + ", " + line.unit);
+    }
+    return lines;
 }
 
 }  // namespace
@@ -160,12 +171,12 @@ nlohmann::json constants()
           {"landed", static_cast<int>(FlightModel::Phase::landed)}}},
         {"settings", setting_list()},
         {"failures", failure_list()},
-        {"displayLines", display_lines()},
+        {"displayLines", display_key()},
         {"keyEvents",
          {{"start", KEY_THROTTLE_FULL},
           {"release", KEY_ENGINE_AUTO_SHUTDOWN},
           {"elevator", KEY_ELEVATOR_SET}}},
-        {"tokens", {{"startGate", token::on_ground}, {"units", token::units}}},
+        {"tokens", token_table()},
         {"units", {{"metres", 2}, {"feet", 0}}},
     };
 }

@@ -19,6 +19,7 @@ import unittest
 import wave
 
 from tarnwick_tests.geometry import GEOMETRY, display_lines, size
+from tarnwick_tests.host_tables import LAMP_PICTURES, TOKENS
 from tarnwick_tests.png import chunks, read_png, unfilter
 
 BENCH = None
@@ -28,7 +29,7 @@ MARGIN = 16
 GAP = 16
 ORDER = ["switch", "lamp", "setup", "display"]
 
-LAMP_COLOURS = {0: (159, 142, 99), 1: (255, 255, 99), 2: (255, 0, 0), 3: (16, 206, 0)}
+LAMP_COLOURS = {number: rgb for number, rgb in LAMP_PICTURES.values()}
 LCD_BOX = tuple(GEOMETRY["setup"]["height_text"])  # x, y, width, height in the setup gauge
 DISPLAY_LINE4 = display_lines()[3]                # in the display gauge
 
@@ -106,15 +107,15 @@ def build_script():
     lines = []
     def add(line):
         lines.append(line)
-    add("var 335 2")
-    add("var 343 50")      # reference 92.6 km/h
-    add("var 128 1")
-    add("var 130 1")
-    add("var 73 100")
+    add(f"var {TOKENS['DISPLAY_UNITS']} 2")
+    add(f"var {TOKENS['AMBIENT_WIND_VEL']} 50")      # reference 92.6 km/h
+    add(f"var {TOKENS['ENGINE1_THROTTLE_LEVER_POS']} 1")
+    add(f"var {TOKENS['ENGINE1_MIXTURE_LEVER_POS']} 1")
+    add(f"var {TOKENS['PLANE_ALTITUDE']} 100")
     add("install switch lamp setup display")
     add("frame 1 40")
     add("snapshot s00.png")   # idle: lamp off, lever down, 0450
-    add("var 60 1")
+    add(f"var {TOKENS['AIRCRAFT_ON_GROUND']} 1")
     add("frame 1 40")
     add("snapshot s01.png")   # ready: green
     add("wait 500")
@@ -125,22 +126,22 @@ def build_script():
         if i in (5, 18, 31, 44):
             add(f"snapshot s{shots:02}.png")
             shots += 1
-    add("var 61 60")          # 111 km/h: steady yellow
+    add(f"var {TOKENS['AIRSPEED']} 60")          # 111 km/h: steady yellow
     add("frame 25 40")
     add(f"snapshot s{shots:02}.png"); shots += 1
-    add("var 73 600")         # above 100 + 450: release
+    add(f"var {TOKENS['PLANE_ALTITUDE']} 600")         # above 100 + 450: release
     add("frame 1 40")
     add(f"snapshot s{shots:02}.png"); shots += 1
     add("frame 25 40")
-    add("var 128 0")
-    add("var 130 0")
+    add(f"var {TOKENS['ENGINE1_THROTTLE_LEVER_POS']} 0")
+    add(f"var {TOKENS['ENGINE1_MIXTURE_LEVER_POS']} 0")
     add("frame 1 40")         # release done
     add("frame 3 1001")
     add(f"snapshot s{shots:02}.png"); shots += 1
     add("frame 13 1001")      # the tail ends: lever down, lamp off
     add("frame 1 40")
     add(f"snapshot s{shots:02}.png"); shots += 1
-    add("var 335 0")          # feet: 1500
+    add(f"var {TOKENS['DISPLAY_UNITS']} 0")          # feet: 1500
     add("frame 1 40")
     add(f"snapshot s{shots:02}.png"); shots += 1
     add("wait 1500")
@@ -253,7 +254,7 @@ class MediaTest(unittest.TestCase):
             self.assertGreater(len(pattern), 8, f"{name}: line 4 {seconds!r}")
             line4.setdefault(seconds, set()).add(pattern)
 
-        self.assertEqual(seen_lamps, {0, 1, 2, 3})
+        self.assertEqual(seen_lamps, set(LAMP_COLOURS))
         self.assertEqual(seen_levers, {0, 1})
         self.assertEqual(set(lcd), {"0450", "1500"})
         # One text, one picture; different texts, different pictures.

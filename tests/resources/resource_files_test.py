@@ -9,6 +9,7 @@ import unittest
 import wave
 
 from tarnwick_tests.geometry import GEOMETRY
+from tarnwick_tests.host_tables import LAMP_PICTURES
 from tarnwick_tests.resources import BITMAPS, LANGUAGE_EN_US, SOUNDS, Bitmap, read, resources_dir, rc_resources, riff_chunks
 
 RES = resources_dir()
@@ -96,13 +97,18 @@ class SwitchBitmaps(unittest.TestCase):
 
 
 class LampBitmaps(unittest.TestCase):
-    GLASS = {
-        "bitmaps/lamp_off.bmp": (159, 142, 99),
-        "bitmaps/lamp_yellow.bmp": (255, 255, 99),
-        "bitmaps/lamp_red.bmp": (255, 0, 0),
-        "bitmaps/lamp_green.bmp": (16, 206, 0),
-    }
+    # Each picture of launch/lamp_pictures.h is lamp_STATE.bmp, in its glass colour.
+    GLASS = {f"bitmaps/lamp_{state}.bmp": rgb for state, (_, rgb) in LAMP_PICTURES.items()}
     CX, CY = 99.5, 99.0
+
+    def test_a_pictures_number_is_its_place_among_the_lamps_bitmaps(self):
+        """The lamp gauge's icon value is the picture's number: the bitmaps follow the
+        first one in the order of the pictures' numbers, one for each."""
+        lamps = [(rid, name) for rid, name, _, _ in BITMAPS if name.startswith("bitmaps/lamp_")]
+        first = min(rid for rid, _ in lamps)
+        self.assertEqual(sorted(lamps),
+                         sorted((first + number, f"bitmaps/lamp_{state}.bmp")
+                                for state, (number, _) in LAMP_PICTURES.items()))
 
     def test_drawn_extent_and_transparent_surround(self):
         for name in self.GLASS:

@@ -2,6 +2,7 @@
 #include "bench/core/script.h"
 #include "bench/model/flight_link.h"
 #include "bench/model/flight_model.h"
+#include "module/host_tokens.h"
 #include "module/key_events.h"
 #include "tests/unit/bench_host.h"
 
@@ -60,7 +61,8 @@ bool fly_until(FlightModel& model, Done done, double limit_s = 200.0)
 int wind_down(FlightModel& model)
 {
     int bursts = 0;
-    while (var(model, 128) != 0.0 || var(model, 130) != 0.0) {
+    while (var(model, ENGINE1_THROTTLE_LEVER_POS) != 0.0 ||
+           var(model, ENGINE1_MIXTURE_LEVER_POS) != 0.0) {
         send(model, release_burst);
         ++bursts;
         model.advance(300);
@@ -75,28 +77,28 @@ TEST(FlightModel, OnGroundUntilLiftOffAndAgainAfterTheLanding)
 {
     FlightModel model;
     model.advance(5000);
-    EXPECT_EQ(var(model, 60), 1.0) << "at rest on the start";
+    EXPECT_EQ(var(model, AIRCRAFT_ON_GROUND), 1.0) << "at rest on the start";
     EXPECT_EQ(model.phase(), FlightModel::Phase::hooked_at_rest) << "no pull without the engine";
 
     send(model, start_burst);
     model.advance(500);
     EXPECT_EQ(model.phase(), FlightModel::Phase::ground_run);
-    EXPECT_EQ(var(model, 60), 1.0) << "rolling";
+    EXPECT_EQ(var(model, AIRCRAFT_ON_GROUND), 1.0) << "rolling";
     ASSERT_TRUE(fly_until(model, [](const FlightModel& m) { return m.height_m() > 100.0; }));
-    EXPECT_EQ(var(model, 60), 0.0) << "climbing";
+    EXPECT_EQ(var(model, AIRCRAFT_ON_GROUND), 0.0) << "climbing";
     send(model, release_burst);
     ASSERT_TRUE(fly_until(
         model, [](const FlightModel& m) { return m.phase() == FlightModel::Phase::landed; },
         3600.0));
-    EXPECT_EQ(var(model, 60), 1.0) << "landed";
+    EXPECT_EQ(var(model, AIRCRAFT_ON_GROUND), 1.0) << "landed";
 
     // The cable dropped before any pull: the engine runs, nothing pulls the glider.
     FlightModel unhooked;
     send(unhooked, release_burst);
     send(unhooked, start_burst);
     unhooked.advance(5000);
-    EXPECT_EQ(var(unhooked, 60), 1.0);
-    EXPECT_EQ(var(unhooked, 135), 16384.0) << "the engine runs";
+    EXPECT_EQ(var(unhooked, AIRCRAFT_ON_GROUND), 1.0);
+    EXPECT_EQ(var(unhooked, ENGINE1_N1_RPM), 16384.0) << "the engine runs";
     EXPECT_EQ(unhooked.distance_m(), 0.0) << "the winch must not pull without a cable";
 }
 
@@ -198,14 +200,14 @@ TEST(FlightModel, EngineOneIsTheWinch)
 {
     FlightModel model;
     send(model, start_burst);
-    EXPECT_EQ(var(model, 128), 16384.0);
-    EXPECT_EQ(var(model, 130), 16384.0);
+    EXPECT_EQ(var(model, ENGINE1_THROTTLE_LEVER_POS), 16384.0);
+    EXPECT_EQ(var(model, ENGINE1_MIXTURE_LEVER_POS), 16384.0);
     model.advance(750);
-    EXPECT_NEAR(var(model, 135), 8192.0, 200.0) << "N1 half way up after half its spool";
+    EXPECT_NEAR(var(model, ENGINE1_N1_RPM), 8192.0, 200.0) << "N1 half way up after half its spool";
     EXPECT_NEAR(model.winch_pull_n(), 4000.0, 100.0) << "the pull follows throttle x N1";
     EXPECT_GT(model.distance_m(), 0.0) << "the slack is out within the second";
     model.advance(750);
-    EXPECT_EQ(var(model, 135), 16384.0);
+    EXPECT_EQ(var(model, ENGINE1_N1_RPM), 16384.0);
     EXPECT_EQ(model.winch_pull_n(), WinchSite{}.max_tension_n);
 
     // Mixture lean: no pull at once, and N1 spools down over its three seconds.
@@ -215,9 +217,9 @@ TEST(FlightModel, EngineOneIsTheWinch)
     leaned.key_event(KEY_MIXTURE_LEAN, 0);
     EXPECT_EQ(leaned.winch_pull_n(), 0.0);
     leaned.advance(1500);
-    EXPECT_NEAR(var(leaned, 135), 8192.0, 200.0);
+    EXPECT_NEAR(var(leaned, ENGINE1_N1_RPM), 8192.0, 200.0);
     leaned.advance(1510);
-    EXPECT_EQ(var(leaned, 135), 0.0);
+    EXPECT_EQ(var(leaned, ENGINE1_N1_RPM), 0.0);
 
     // Half throttle: N1 settles between idle and full, the pull at throttle x N1.
     FlightModel half;
@@ -226,7 +228,7 @@ TEST(FlightModel, EngineOneIsTheWinch)
         half.key_event(KEY_THROTTLE_DECR, 0);
     }
     half.advance(3000);
-    EXPECT_DOUBLE_EQ(var(half, 135), 16384.0 * 0.6);
+    EXPECT_DOUBLE_EQ(var(half, ENGINE1_N1_RPM), 16384.0 * 0.6);
     EXPECT_DOUBLE_EQ(half.winch_pull_n(), WinchSite{}.max_tension_n * 0.5 * 0.6);
 }
 
@@ -238,12 +240,12 @@ TEST(FlightModel, TheReleaseEndsThroughTheLevers)
     EXPECT_EQ(wind_down(model), 16) << "16384 in steps of 1024";
     EXPECT_FALSE(model.hooked()) << "the first burst opened the hook";
     EXPECT_FALSE(model.engine_running());
-    EXPECT_LT(var(model, 135), 16384.0) << "N1 spooling down";
+    EXPECT_LT(var(model, ENGINE1_N1_RPM), 16384.0) << "N1 spooling down";
     model.advance(3000);
-    EXPECT_EQ(var(model, 135), 0.0);
+    EXPECT_EQ(var(model, ENGINE1_N1_RPM), 0.0);
     send(model, {KEY_MIXTURE_LEAN, KEY_THROTTLE_CUT});  // the module's end pair
-    EXPECT_EQ(var(model, 128), 0.0);
-    EXPECT_EQ(var(model, 130), 0.0);
+    EXPECT_EQ(var(model, ENGINE1_THROTTLE_LEVER_POS), 0.0);
+    EXPECT_EQ(var(model, ENGINE1_MIXTURE_LEVER_POS), 0.0);
 }
 
 TEST(FlightModel, LaunchWithoutReleaseTopsOutInItsBandAndBackReleases)
@@ -311,14 +313,14 @@ TEST(FlightModel, AbortDropsTheCableOnTheGroundAndInTheAir)
         send(model, abort_burst);  // its auto-start and full throttle find no cable
         EXPECT_FALSE(model.hooked());
         EXPECT_FALSE(model.engine_running()) << "its mixture lean stops the engine again";
-        EXPECT_EQ(var(model, 128), 0.0);
-        EXPECT_EQ(var(model, 130), 0.0);
+        EXPECT_EQ(var(model, ENGINE1_THROTTLE_LEVER_POS), 0.0);
+        EXPECT_EQ(var(model, ENGINE1_MIXTURE_LEVER_POS), 0.0);
         ASSERT_TRUE(fly_until(model, [](const FlightModel& m) {
             return m.phase() == FlightModel::Phase::landed && m.airspeed_kmh() == 0.0;
         }));
         EXPECT_EQ(model.height_m(), 0.0);
-        EXPECT_EQ(var(model, 135), 0.0);
-        EXPECT_EQ(var(model, 60), 1.0) << "on the ground";
+        EXPECT_EQ(var(model, ENGINE1_N1_RPM), 0.0);
+        EXPECT_EQ(var(model, AIRCRAFT_ON_GROUND), 1.0) << "on the ground";
     }
 }
 
@@ -329,12 +331,13 @@ TEST(FlightModel, SpeedRisesPastTheWindThenHoldsTheLaunchSpeed)
         WinchSite site;
         site.headwind_kmh = headwind;
         FlightModel model(site);
-        const double wind_kmh = var(model, 343) * 1.852;
+        const double wind_kmh = var(model, AMBIENT_WIND_VEL) * 1.852;
         EXPECT_NEAR(wind_kmh, std::abs(headwind), 1e-9) << "the wind's speed, whichever way";
         send(model, start_burst);
         // The module's margin: the lamp goes steady once the speed beats the wind by 1 km/h.
-        ASSERT_TRUE(fly_until(
-            model, [&](const FlightModel& m) { return var(m, 61) * 1.852 > wind_kmh + 1.0; }));
+        ASSERT_TRUE(fly_until(model, [&](const FlightModel& m) {
+            return var(m, AIRSPEED) * 1.852 > wind_kmh + 1.0;
+        }));
         EXPECT_LT(model.time_s(), 2.5) << "the warning blink is over soon after the start";
 
         bool climbing = false;
@@ -344,11 +347,11 @@ TEST(FlightModel, SpeedRisesPastTheWindThenHoldsTheLaunchSpeed)
         while (model.hooked() && model.time_s() < 120.0) {
             model.advance(50);
             climbing = climbing || model.climb_angle_deg() >= 20.0;
-            EXPECT_LE(std::abs(var(model, 782)), 0.8);
+            EXPECT_LE(std::abs(var(model, ELEVATOR_DEFLECTION)), 0.8);
             if (climbing && model.hooked()) {
                 slowest = std::min(slowest, model.airspeed_kmh());
                 fastest = std::max(fastest, model.airspeed_kmh());
-                steepest = std::max(steepest, var(model, 65) / 256.0);
+                steepest = std::max(steepest, var(model, VERTICAL_SPEED) / 256.0);
                 EXPECT_GE(model.load_factor(), 0.9);
                 EXPECT_LE(model.load_factor(), 2.5);
                 EXPECT_LE(model.tension_n(), WinchSite{}.max_tension_n);
@@ -365,27 +368,28 @@ TEST(FlightModel, SpeedRisesPastTheWindThenHoldsTheLaunchSpeed)
 TEST(FlightModel, VariablesCarryTheHostsUnits)
 {
     FlightModel model;
-    EXPECT_EQ(var(model, 2), 120.0 * 256.0);
-    EXPECT_EQ(var(model, 335), 2.0);
-    EXPECT_EQ(var(model, 128), 0.0) << "the engine's levers closed at the start";
-    EXPECT_EQ(var(model, 130), 0.0);
-    EXPECT_EQ(var(model, 135), 0.0);
+    EXPECT_EQ(var(model, GROUND_ALTITUDE), 120.0 * 256.0);
+    EXPECT_EQ(var(model, DISPLAY_UNITS), 2.0);
+    EXPECT_EQ(var(model, ENGINE1_THROTTLE_LEVER_POS), 0.0)
+        << "the engine's levers closed at the start";
+    EXPECT_EQ(var(model, ENGINE1_MIXTURE_LEVER_POS), 0.0);
+    EXPECT_EQ(var(model, ENGINE1_N1_RPM), 0.0);
     EXPECT_FALSE(model.value(1).has_value());
     EXPECT_FALSE(model.value(129).has_value());
 
     send(model, start_burst);
     model.key_event(KEY_ELEVATOR_SET, -360);  // the start's ground-altitude event
     model.advance(1000);
-    EXPECT_EQ(var(model, 782), -360.0 / 16383.0 * FlightModel::elevator_travel)
+    EXPECT_EQ(var(model, ELEVATOR_DEFLECTION), -360.0 / 16383.0 * FlightModel::elevator_travel)
         << "radians; the start's value holds while the pilot's stick stays still";
     ASSERT_TRUE(fly_until(model, [](const FlightModel& m) { return m.height_m() > 200.0; }));
-    EXPECT_DOUBLE_EQ(var(model, 73), 120.0 + model.height_m());
-    EXPECT_DOUBLE_EQ(var(model, 61) * 1.852, model.airspeed_kmh());
-    EXPECT_DOUBLE_EQ(var(model, 65) / 256.0, model.vertical_speed_ms());
-    EXPECT_GT(var(model, 65) / 256.0, 10.0) << "a winch climb is steep";
-    EXPECT_EQ(var(model, 782), model.elevator_rad());
+    EXPECT_DOUBLE_EQ(var(model, PLANE_ALTITUDE), 120.0 + model.height_m());
+    EXPECT_DOUBLE_EQ(var(model, AIRSPEED) * 1.852, model.airspeed_kmh());
+    EXPECT_DOUBLE_EQ(var(model, VERTICAL_SPEED) / 256.0, model.vertical_speed_ms());
+    EXPECT_GT(var(model, VERTICAL_SPEED) / 256.0, 10.0) << "a winch climb is steep";
+    EXPECT_EQ(var(model, ELEVATOR_DEFLECTION), model.elevator_rad());
     EXPECT_LT(model.elevator_rad(), -0.05) << "the pilot holds the stick back in the climb";
-    EXPECT_EQ(var(model, 135), 16384.0);
+    EXPECT_EQ(var(model, ENGINE1_N1_RPM), 16384.0);
     EXPECT_GT(model.pitch_deg(), model.climb_angle_deg())
         << "the wing flies at a positive angle of attack";
     EXPECT_GT(model.tension_n(), 0.0);
@@ -455,7 +459,8 @@ TEST(FlightModel, LaunchFailuresComeAtTheirHeight)
             EXPECT_LE(model.failure()->time_s, model.time_s());
             if (kind == Kind::winch_power) {
                 EXPECT_FALSE(model.engine_running());
-                EXPECT_EQ(var(model, 128), 16384.0) << "the levers stay where they were";
+                EXPECT_EQ(var(model, ENGINE1_THROTTLE_LEVER_POS), 16384.0)
+                    << "the levers stay where they were";
                 EXPECT_LT(model.winch_pull_n(), WinchSite{}.max_tension_n * 0.75)
                     << "the pilot releases once the pull has faded";
                 EXPECT_GT(model.time_s(), model.failure()->time_s + 0.5);
@@ -586,10 +591,10 @@ TEST(FlightModel, EveryFlightComesToRestAndThenAnyFrameLengthPassesAtOnce)
             model.advance(3'600'000);
             EXPECT_EQ(model.phase(), FlightModel::Phase::landed);
             if (release_s) {
-                EXPECT_EQ(var(model, 135), 0.0) << "the engine stopped at the release";
+                EXPECT_EQ(var(model, ENGINE1_N1_RPM), 0.0) << "the engine stopped at the release";
             }
             EXPECT_DOUBLE_EQ(model.airspeed_kmh(), headwind) << "stopped: the airspeed is the wind";
-            EXPECT_EQ(var(model, 61), std::max(0.0, headwind) / 1.852)
+            EXPECT_EQ(var(model, AIRSPEED), std::max(0.0, headwind) / 1.852)
                 << "the indicator reads no flow from behind";
             const auto rested = values(model);
             const double rested_s = model.time_s();
@@ -634,18 +639,20 @@ TEST(ModelLink, HandsThePageTheModelAndCopiesItsVariables)
     EXPECT_EQ(link.flight()->planned_failure().height_m, 50.0);
     link.key_event(KEY_THROTTLE_FULL, 0);
     link.before_frame(10);
-    EXPECT_EQ(host.var(128), 16384.0);
+    EXPECT_EQ(host.var(ENGINE1_THROTTLE_LEVER_POS), 16384.0);
     link.flight()->set_stick(-0.5);
     link.before_frame(10);
-    EXPECT_EQ(host.var(782), -0.5 * FlightModel::elevator_travel);
-    link.pin(782);
+    EXPECT_EQ(host.var(ELEVATOR_DEFLECTION), -0.5 * FlightModel::elevator_travel);
+    link.pin(ELEVATOR_DEFLECTION);
     link.flight()->set_stick(0.5);
     link.before_frame(10);
-    EXPECT_EQ(host.var(782), -0.5 * FlightModel::elevator_travel) << "pinned by a var command";
+    EXPECT_EQ(host.var(ELEVATOR_DEFLECTION), -0.5 * FlightModel::elevator_travel)
+        << "pinned by a var command";
 
     link.stop();
     EXPECT_EQ(link.flight(), nullptr);
-    EXPECT_EQ(host.var(128), 16384.0) << "the variables keep their last values";
+    EXPECT_EQ(host.var(ENGINE1_THROTTLE_LEVER_POS), 16384.0)
+        << "the variables keep their last values";
 }
 
 TEST(ModelCommand, WinchWithOptionalHeadwindOrOff)

@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "bench/model/flight_model.h"
 #include "bench/model/timeline.h"
+#include "gauges/display_lines.h"
+#include "launch/lamp_pictures.h"
+#include "module/host_tokens.h"
 
 namespace {
 
@@ -69,16 +74,75 @@ TEST(PageApi, AFailureChoiceStandsForTheModelsKindAndHeight)
 TEST(PageApi, ConstantsCarryTheTimelinesPaletteAndEveryFigure)
 {
     const nlohmann::json constants = api::constants();
-    const auto& colours = constants["lamp"]["colours"];
-    for (const double state : {icon_value::lamp_off, icon_value::lamp_yellow, icon_value::lamp_red,
-                               icon_value::lamp_green}) {
+    const auto& lamp = constants["lamp"];
+    ASSERT_EQ(lamp["colours"].size(), static_cast<std::size_t>(lamp_picture_count));
+    for (const LampPicture& picture : lamp_pictures) {
+        const int number = static_cast<int>(picture.picture);
         char css[8];
-        std::snprintf(css, sizeof css, "#%06x", lamp_colour(state));
-        EXPECT_EQ(colours.at(static_cast<std::size_t>(state)), css);
+        std::snprintf(css, sizeof css, "#%06x", picture.glass_rgb);
+        EXPECT_EQ(lamp[picture.state], number) << picture.state;
+        EXPECT_EQ(lamp["colours"].at(static_cast<std::size_t>(number)), css) << picture.state;
+        EXPECT_EQ(lamp_glass_rgb(number + 0.5), picture.glass_rgb) << "the timeline's colour";
     }
     ASSERT_EQ(constants["figures"].size(), static_cast<std::size_t>(api::figure_count));
     EXPECT_EQ(constants["figures"][api::pending_events], "pendingEvents");
     EXPECT_EQ(constants["settings"][api::cable_setting]["max"], setting::cable_length.max);
+}
+
+// The lamp's pictures are numbered 0 up without a gap, each once, so that a number is
+// an index into the page's palette; a value that is no picture draws dark.
+TEST(LampPictures, EveryNumberUpToTheCountIsOnePicture)
+{
+    for (int number = 0; number < lamp_picture_count; ++number) {
+        int rows = 0;
+        for (const LampPicture& picture : lamp_pictures)
+            rows += static_cast<int>(picture.picture) == number ? 1 : 0;
+        EXPECT_EQ(rows, 1) << "picture " << number;
+    }
+    const int dark = lamp_glass_rgb(static_cast<double>(lamp_picture::off));
+    for (const double odd : {-1.0, static_cast<double>(lamp_picture_count), 1e300, std::nan("")})
+        EXPECT_EQ(lamp_glass_rgb(odd), dark) << odd;
+}
+
+// The page, the bench's model and the module speak of the host's variables by the names
+// of module/host_tokens.h: the page is handed the whole table, and the model answers
+// the tokens it lists and no other.
+TEST(HostTokens, ThePageAndTheModelTakeTheirTokensFromTheTable)
+{
+    const nlohmann::json tokens = api::constants()["tokens"];
+    EXPECT_EQ(tokens.size(), static_cast<std::size_t>(host_token_count));
+    for (const HostToken& token : host_tokens) {
+        ASSERT_TRUE(tokens.contains(token.name)) << token.name;
+        EXPECT_EQ(tokens[token.name]["id"], token.id) << token.name;
+        EXPECT_EQ(tokens[token.name]["unit"], token.unit) << token.name;
+    }
+    const FlightModel model;
+    for (const uint32_t token : FlightModel::tokens)
+        EXPECT_NE(host_token_by_id(token), nullptr) << "the model answers token " << token;
+    for (const HostToken& token : host_tokens) {
+        const bool listed = std::find(FlightModel::tokens.begin(), FlightModel::tokens.end(),
+                                      token.id) != FlightModel::tokens.end();
+        EXPECT_EQ(model.value(token.id).has_value(), listed) << token.name;
+    }
+}
+
+// The page's key to the display names each line as the display shows it: what it shows,
+// the host variable by its name, the unit; one entry a line.
+TEST(PageApi, TheDisplayKeyHasOneEntryALineByTheHostsNames)
+{
+    const nlohmann::json key = api::constants()["displayLines"];
+    ASSERT_EQ(key.size(), static_cast<std::size_t>(display_line_count));
+    for (int line = 0; line < display_line_count; ++line) {
+        const std::string entry = key[static_cast<std::size_t>(line)];
+        const DisplayLine& row = display_lines[line];
+        EXPECT_EQ(entry.rfind(row.shows, 0), 0u) << entry;
+        EXPECT_TRUE(entry.ends_with(std::string(", ") + row.unit)) << entry;
+        const HostToken* token = host_token_by_id(row.token);
+        EXPECT_EQ(token != nullptr, row.token != 0) << entry;
+        if (token) {
+            EXPECT_NE(entry.find(std::string("(") + token->name + ")"), std::string::npos) << entry;
+        }
+    }
 }
 
 // The page redraws only the texts it is handed: each text that reads differently, once,

@@ -10,6 +10,12 @@
 namespace tarnwick::bench {
 namespace {
 
+// The lamp icon's value that shows `picture`.
+constexpr double shown(lamp_picture picture)
+{
+    return static_cast<double>(picture);
+}
+
 // A timeline whose rows are kept here.
 struct Recorded {
     std::vector<TimelineRow> rows;
@@ -45,8 +51,8 @@ std::vector<TimelineRow> start_of_launch(bool with_display)
     Timeline& timeline = recorded.timeline;
     timeline.begin_frame(10'000, 120.0, 120.0 * 256.0, 0.0, 50.0);
     timeline.icon("switch", icon_value::lever_down);
-    timeline.icon("lamp", icon_value::lamp_green);
-    timeline.icon("lamp", icon_value::lamp_off);  // a second lamp on the panel does not count
+    timeline.icon("lamp", shown(lamp_picture::green));
+    timeline.icon("lamp", shown(lamp_picture::off));  // a second lamp on the panel does not count
     if (with_display) {
         timeline.text("display", 3, 7.0);
         timeline.text("display", 4, 0.0);
@@ -59,7 +65,7 @@ std::vector<TimelineRow> start_of_launch(bool with_display)
     timeline.begin_frame(10'050, 120.0, 120.0 * 256.0, 10.0, 50.0);
     timeline.icon("switch", icon_value::lever_up);
     timeline.event(KEY_PANEL_2, 0);
-    timeline.icon("lamp", icon_value::lamp_off);
+    timeline.icon("lamp", shown(lamp_picture::off));
     if (with_display) {
         timeline.text("display", 4, 0.0);
     }
@@ -68,7 +74,7 @@ std::vector<TimelineRow> start_of_launch(bool with_display)
     timeline.begin_frame(11'125, 152.5, 120.0 * 256.0, 54.0, 50.0);
     timeline.icon("switch", icon_value::lever_up);
     timeline.event(KEY_ELEVATOR_SET, -360);
-    timeline.icon("lamp", icon_value::lamp_yellow);
+    timeline.icon("lamp", shown(lamp_picture::yellow));
     if (with_display) {
         timeline.text("display", 4, 1.0);
     }
@@ -94,7 +100,7 @@ TEST(Timeline, ValuesThePanelDidNotShowStayEmpty)
     timeline.icon("setup", 450.0);
     timeline.text("setup", 1, 450.0);
     timeline.end_frame();
-    timeline.icon("lamp", icon_value::lamp_green);  // outside a frame: no row to put it on
+    timeline.icon("lamp", shown(lamp_picture::green));  // outside a frame: no row to put it on
     EXPECT_EQ(csv_of(recorded.rows),
               "time_s,height_m,speed_kmh,wind_kmh,lamp,lever,seconds,events\n"
               "0.000,0,0,0,,,,65778:0\n");

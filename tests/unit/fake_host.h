@@ -10,7 +10,14 @@
 #include <vector>
 
 #include "bench/os/module_imports.h"
+#include "launch/lamp_pictures.h"
 #include "module/host_interface.h"
+
+// The lamp icon's value that shows `picture`.
+constexpr double lamp_value(lamp_picture picture)
+{
+    return static_cast<double>(picture);
+}
 
 class FakeHost {
 public:

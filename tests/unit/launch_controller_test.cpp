@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "module/host_tokens.h"
 #include "tests/unit/fake_host.h"
 
 namespace {
@@ -56,10 +57,10 @@ struct Panel {
     {
         host.callback("switch", PANEL_SERVICE_PRE_INSTALL);
         host.callback("switch", PANEL_SERVICE_POST_INSTALL, 0x4000);
-        host.set(61, 100.0);  // speed, knots
-        host.set(343, 50.0);  // reference speed
-        host.set(128, 1.0);
-        host.set(130, 1.0);
+        host.set(AIRSPEED, 100.0);         // speed, knots
+        host.set(AMBIENT_WIND_VEL, 50.0);  // reference speed
+        host.set(ENGINE1_THROTTLE_LEVER_POS, 1.0);
+        host.set(ENGINE1_MIXTURE_LEVER_POS, 1.0);
         host.wait(1000);  // a first release burst may go out 300 ms after load
         host.take();
     }
@@ -76,9 +77,9 @@ struct Panel {
 
     void ready()
     {
-        host.set(60, 1.0);
+        host.set(AIRCRAFT_ON_GROUND, 1.0);
         frame();
-        EXPECT_EQ(lamp(), 3.0);
+        EXPECT_EQ(lamp(), lamp_value(lamp_picture::green));
         host.take();
     }
 
@@ -93,16 +94,16 @@ struct Panel {
 
     void release()
     {
-        host.set(73, 100000.0);
+        host.set(PLANE_ALTITUDE, 100000.0);
         frame();
         host.take();
-        host.set(73, 0.0);
+        host.set(PLANE_ALTITUDE, 0.0);
     }
 
     void release_done()
     {
-        host.set(128, 0.0);
-        host.set(130, 0.0);
+        host.set(ENGINE1_THROTTLE_LEVER_POS, 0.0);
+        host.set(ENGINE1_MIXTURE_LEVER_POS, 0.0);
         frame();
         host.take();
     }
@@ -123,20 +124,20 @@ TEST(Launch, LampTurnsGreenOnlyWithTheStartGateAndStaysGreen)
 {
     Panel p;
     EXPECT_EQ(p.frame(), 0.0);
-    EXPECT_EQ(p.lamp(), 0.0);
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::off));
     EXPECT_EQ(p.start(), static_cast<uint32_t>(MOUSE_LEFTSINGLE));
     EXPECT_TRUE(p.host.take_events().empty());
     EXPECT_EQ(p.frame(), 0.0) << "a refused start leaves the lever down";
 
-    p.host.set(60, 1.0);
+    p.host.set(AIRCRAFT_ON_GROUND, 1.0);
     p.frame();
-    EXPECT_EQ(p.lamp(), 3.0);
-    p.host.set(60, 0.0);
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::green));
+    p.host.set(AIRCRAFT_ON_GROUND, 0.0);
     p.frame();
-    EXPECT_EQ(p.lamp(), 3.0) << "nothing but a start leaves ready";
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::green)) << "nothing but a start leaves ready";
     p.host.take();
     p.start();
-    EXPECT_EQ(p.host.take(), Lines{"read 60"});
+    EXPECT_EQ(p.host.take(), Lines{"read " + std::to_string(AIRCRAFT_ON_GROUND)});
     EXPECT_EQ(p.frame(), 0.0);
 }
 
@@ -156,13 +157,13 @@ TEST(Launch, StartSendsTheBurstAndTheGroundAltitudeEvent)
         SCOPED_TRACE(c.raw_ground);
         Panel p;
         p.ready();
-        p.host.set(2, c.raw_ground);
+        p.host.set(GROUND_ALTITUDE, c.raw_ground);
         p.start();
         const Lines log = p.host.take();
         EXPECT_EQ(events(log), START_BURST + c.ground_event);
         EXPECT_EQ(sounds(log), (Lines{"sound volume 0x1400 0", "sound play 0x1400 -> 1"}));
         EXPECT_EQ(p.frame(), 1.0);
-        EXPECT_EQ(p.lamp(), 1.0);
+        EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::yellow));
     }
 }
 
@@ -193,8 +194,8 @@ TEST(Launch, SpeedMarginSteadyOrBlinkingWithTheWarningTone)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
         Panel p;
-        p.host.set(61, c.speed);
-        p.host.set(343, c.ref);
+        p.host.set(AIRSPEED, c.speed);
+        p.host.set(AMBIENT_WIND_VEL, c.ref);
         p.ready();
         p.start();
         p.host.take();
@@ -210,14 +211,16 @@ TEST(Launch, SpeedMarginSteadyOrBlinkingWithTheWarningTone)
                 EXPECT_EQ(played, (Lines{"sound volume 0x1600 -800", "sound play 0x1600 -> 1"}));
             }
         }
+        const double lit = lamp_value(lamp_picture::yellow), dark = lamp_value(lamp_picture::off);
         if (c.met) {
-            EXPECT_EQ(lamps, (std::vector<double>{1, 1, 1, 1, 1}));
+            EXPECT_EQ(lamps, (std::vector<double>{lit, lit, lit, lit, lit}));
             EXPECT_EQ(toned, (std::vector<bool>{false, false, false, false, false}));
         } else {
-            const double a = lamps[0], b = 1.0 - a;
+            const double a = lamps[0], b = a == lit ? dark : lit;
+            EXPECT_TRUE(a == lit || a == dark) << a;
             EXPECT_EQ(lamps, (std::vector<double>{a, a, b, b, a}));
             for (size_t i = 0; i < lamps.size(); ++i)
-                EXPECT_EQ(toned[i], lamps[i] == 1.0) << "the tone sounds in the lit halves only";
+                EXPECT_EQ(toned[i], lamps[i] == lit) << "the tone sounds in the lit halves only";
         }
     }
 }
@@ -226,15 +229,15 @@ TEST(Launch, ReleaseByHeightAboveGroundPlusReleaseHeight)
 {
     Panel p;
     p.ready();
-    p.host.set(2, 100.0 * 256.0);
+    p.host.set(GROUND_ALTITUDE, 100.0 * 256.0);
     p.start();
-    p.host.set(73, 550.0);  // exactly ground + 450: no release
+    p.host.set(PLANE_ALTITUDE, 550.0);  // exactly ground + 450: no release
     p.frame();
-    EXPECT_EQ(p.lamp(), 1.0);
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::yellow));
     p.host.take();
-    p.host.set(73, 550.0000001);
+    p.host.set(PLANE_ALTITUDE, 550.0000001);
     p.frame();
-    EXPECT_EQ(p.lamp(), 2.0);
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::red));
     const Lines log = p.host.take();
     EXPECT_EQ(events(log), RELEASE_BURST + Lines{"65694 0"});
     EXPECT_EQ(sounds(log), (Lines{"sound volume 0x1500 -800", "sound play 0x1500 -> 1"}));
@@ -284,27 +287,28 @@ TEST(Launch, ASecondIsCountedAfterMoreThan1000Ms)
 TEST(Launch, ReleaseDoneThenFifteenSecondTail)
 {
     Panel p;
-    p.host.set(65, 16777219.0 / 15.0);  // p = 16777219, which single precision makes 16777220
+    p.host.set(VERTICAL_SPEED,
+               16777219.0 / 15.0);  // p = 16777219, which single precision makes 16777220
     p.pull();
     p.release();
-    p.host.set(128, 0.0);
-    p.host.set(130, 0.0);
+    p.host.set(ENGINE1_THROTTLE_LEVER_POS, 0.0);
+    p.host.set(ENGINE1_MIXTURE_LEVER_POS, 0.0);
     p.frame(1001);
     EXPECT_EQ(events(p.host.take()), RELEASE_BURST + END_PAIR + Lines{"65694 16777219"});
     // the release was done at second 0; the frame that sees second 15 drops the lever
     for (int s = 1; s < 15; ++s) {
         EXPECT_EQ(p.frame(1001), 1.0);
-        EXPECT_EQ(p.lamp(), 2.0);
+        EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::red));
         EXPECT_EQ(events(p.host.take()), Lines{"65694 16777219"});
     }
     EXPECT_EQ(p.frame(1001), 0.0);
-    EXPECT_EQ(p.lamp(), 0.0);
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::off));
     const Lines last = p.host.take();
     EXPECT_EQ(events(last), (Lines{"65694 16777219", "65694 16777220"}));
     EXPECT_TRUE(sounds(last).empty()) << "the lever falls back without a click";
     // the next frame may turn the lamp green again
     p.frame();
-    EXPECT_EQ(p.lamp(), 3.0);
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::green));
 }
 
 TEST(Launch, AnUnfinishedReleaseKeepsTheLeverUpPastTheOldTailMark)
@@ -316,7 +320,7 @@ TEST(Launch, AnUnfinishedReleaseKeepsTheLeverUpPastTheOldTailMark)
     p.release();
     for (int s = 0; s < 30; ++s) {
         EXPECT_EQ(p.frame(1001), 1.0);
-        EXPECT_EQ(p.lamp(), 2.0);
+        EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::red));
     }
     p.host.take();
     p.release_done();
@@ -346,7 +350,7 @@ TEST(Launch, StopAbortsEveryPhaseAndNothingInIdleOrReady)
         } else {
             EXPECT_EQ(events(log), ABORT_BURST);
             EXPECT_EQ(sounds(log), (Lines{"sound volume 0x1400 0", "sound play 0x1400 -> 1"}));
-            EXPECT_EQ(p.lamp(), 0.0);
+            EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::off));
         }
         EXPECT_EQ(p.frame(), 0.0);
     }
@@ -364,15 +368,15 @@ TEST(Launch, StartDuringTheTailRestartsWithoutClickOrReleaseSound)
     const Lines log = p.host.take();
     EXPECT_EQ(events(log), START_BURST);
     EXPECT_TRUE(sounds(log).empty());
-    EXPECT_EQ(p.lamp(), 2.0) << "red until the first frame";
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::red)) << "red until the first frame";
     EXPECT_EQ(p.frame(), 1.0);
-    EXPECT_EQ(p.lamp(), 1.0);
-    p.host.set(128, 1.0);
-    p.host.set(73, 100000.0);
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::yellow));
+    p.host.set(ENGINE1_THROTTLE_LEVER_POS, 1.0);
+    p.host.set(PLANE_ALTITUDE, 100000.0);
     p.frame();
     EXPECT_FALSE(contains(sounds(p.host.take()), "sound play 0x1500 -> 1"))
         << "the release sound went with the first launch";
-    EXPECT_EQ(p.lamp(), 2.0);
+    EXPECT_EQ(p.lamp(), lamp_value(lamp_picture::red));
     EXPECT_EQ(p.host.display_texts()[3], "       0") << "seconds start again from 0";
 }
 
@@ -391,20 +395,20 @@ TEST(Launch, TheWarningToneSoundsInPullAndReleaseFramesAndNeverInTheTail)
             p.frame(20);
             if (contains(sounds(p.host.take()), "sound play 0x1600 -> 1")) {
                 heard.any = true;
-                heard.under_red = heard.under_red || p.lamp() == 2.0;
+                heard.under_red = heard.under_red || p.lamp() == lamp_value(lamp_picture::red);
             }
         }
         return heard;
     };
     Panel p;
-    p.host.set(61, 0.0);  // the margin is never met
+    p.host.set(AIRSPEED, 0.0);  // the margin is never met
     p.pull();
     EXPECT_TRUE(listen(p).any);
-    p.host.set(73, 100000.0);  // released, not yet reported done
-    p.frame();                 // the release frame itself still begins as a pull frame
+    p.host.set(PLANE_ALTITUDE, 100000.0);  // released, not yet reported done
+    p.frame();                             // the release frame itself still begins as a pull frame
     p.host.take();
     EXPECT_TRUE(listen(p).under_red);
-    p.host.set(73, 0.0);
+    p.host.set(PLANE_ALTITUDE, 0.0);
     p.release_done();
     EXPECT_FALSE(listen(p).any);
 }

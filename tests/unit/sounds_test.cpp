@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "module/host_tokens.h"
 #include "tests/unit/fake_host.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST(SwitchCallback, FreedSoundsAreNeverPlayed)
     // A second "switch" on the panel keeps the lever working after the first is removed.
     FakeHost host;
     host.callback("switch", PANEL_SERVICE_POST_INSTALL, 0x4000);
-    host.set(60, 1.0);
+    host.set(AIRCRAFT_ON_GROUND, 1.0);
     host.frame();
     host.click("switch", 2);
     host.callback("switch", PANEL_SERVICE_PRE_KILL);
@@ -121,7 +122,7 @@ TEST(PlaySound, OneReloadAndOneMorePlayAfterAFailedPlay)
         FakeHost host;
         host.load_result = c.install_load;
         host.callback("switch", PANEL_SERVICE_POST_INSTALL, 0x4000);
-        host.set(60, 1.0);
+        host.set(AIRCRAFT_ON_GROUND, 1.0);
         host.frame();
         host.take();
         host.load_result = c.reload;
@@ -135,7 +136,7 @@ TEST(PlaySound, AFailedReloadSilencesTheSoundAndSparesItsFreeUntilTheNextInstall
 {
     FakeHost host;
     host.callback("switch", PANEL_SERVICE_POST_INSTALL, 0x4000);
-    host.set(60, 1.0);
+    host.set(AIRCRAFT_ON_GROUND, 1.0);
     host.frame();
     host.load_result = 0;
     host.play_results = {0};

@@ -40,6 +40,7 @@ import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
+from tarnwick_tests.geometry import GEOMETRY
 from tarnwick_tests.png import read_png
 
 SKIPPED = 77
@@ -352,12 +353,12 @@ class PageTest(unittest.TestCase):
             if not node.get("name", {}).get("value", "").strip():
                 nameless.append(role)
         self.assertEqual(nameless, [])
-        # Each display line says what it shows.
+        # Each display line says what it shows, and the host variable by the host's name.
         lines = self.page("[...document.querySelectorAll('#display-lines li')].map(l => l.textContent)")
-        self.assertEqual(len(lines), 8)
-        self.assertIn("throttle", lines[0])
+        self.assertEqual(len(lines), GEOMETRY["display"]["lines"])
+        self.assertIn("throttle lever (ENGINE1_THROTTLE_LEVER_POS)", lines[0])
         self.assertIn("rad", lines[4])
-        self.assertIn("km/h", lines[5])
+        self.assertIn("(AIRSPEED), km/h", lines[5])
         self.assert_console_clean()
 
     def test_08_settings_refused(self):
