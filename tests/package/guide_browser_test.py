@@ -9,6 +9,7 @@ has <img> elements, each loaded and decoded at its PNG's own size. Without Chrom
 its driver or Selenium it says so and is skipped.
 """
 import base64
+import importlib.util
 import pathlib
 import re
 import shutil
@@ -26,9 +27,7 @@ def missing():
         return "no chromium (package chromium)"
     if not shutil.which("chromedriver"):
         return "no chromedriver (package chromium-driver)"
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
+    if importlib.util.find_spec("selenium") is None:
         return f"no Selenium for {sys.executable} (package python3-selenium)"
     return None
 

@@ -14,7 +14,6 @@ import concurrent.futures
 import difflib
 import os
 import pathlib
-import subprocess
 import sys
 import tempfile
 
