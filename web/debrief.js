@@ -7,6 +7,7 @@ const AFTER_RELEASE_MS = 4000;  // the glider still zooms up a little after the 
 const BLINK_WINDOW_MS = 800;    // the warning blink turns the lamp off and on faster
 const KEPT = 10;
 
+/** @type {[string, string, (launch: any) => string][]} */
 const COLUMNS = [
   ["when", "started", (l) => l.started.toLocaleTimeString()],
   ["setM", "set (m)", (l) => fixed(l.setM, 0)],

@@ -43,6 +43,8 @@ const state = (window.tarnwickPage = {
   script: null,
   scriptRunning: false,
   restarts: 0,
+  launchMs: null,
+  page: null,
 });
 
 const $ = (id) => document.getElementById(id);
@@ -169,6 +171,7 @@ class Page {
     this.liveTexts = [];
     this.lcdIndex = -1;
     this.figures = {};
+    this.scriptBox = null;
     // What the page draws besides the panel's picture, each at its own pace and at most
     // one a frame: on one frame together they overran a slowed machine's frame.
     this.drawings = [

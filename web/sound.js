@@ -11,6 +11,7 @@ export class WebSoundLibrary {
     this.context = null;
     this.handles = new Map();
     this.muted = false;
+    /** @type {(resourceId: number) => void} */
     this.onPlay = () => {};
   }
 

@@ -407,7 +407,7 @@ class InputsAndOutputsApart(unittest.TestCase):
 
     def make_folder(self, folder):
         """The script, a copy of the module, and files reached by other names: links and hard links."""
-        script = write_script(folder, LAUNCH + ["frame 5 50"], name="launch.tws")
+        write_script(folder, LAUNCH + ["frame 5 50"], name="launch.tws")
         shutil.copyfile(os.path.join(os.path.dirname(BENCH), "tarnwick.so"), os.path.join(folder, "mod.so"))
         os.mkdir(os.path.join(folder, "d"))
         pathlib.Path(folder, "d", "x.png").write_bytes(self.OLD)

@@ -9,6 +9,7 @@ images as the file has <img> elements, each loaded from its file beside the guid
 decoded at that PNG's own size. Without Chromium, its driver or Selenium it says so and
 is skipped.
 """
+import importlib.util
 import pathlib
 import re
 import shutil
@@ -26,9 +27,7 @@ def missing():
         return "no chromium (package chromium)"
     if not shutil.which("chromedriver"):
         return "no chromedriver (package chromium-driver)"
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
+    if importlib.util.find_spec("selenium") is None:
         return f"no Selenium for {sys.executable} (package python3-selenium)"
     return None
 

@@ -40,38 +40,23 @@ std::string element_name(ELEMENT_HEADER* element)
            std::to_string(element_index(element));
 }
 
-void FSAPI service_query(ELEMENT_HEADER* e)
+// The element-list services: each writes down "service NAME ELEMENT", with the value
+// after it for those that take one.
+template <const char* Name, typename... Value>
+void FSAPI element_service(ELEMENT_HEADER* e, Value... value)
 {
-    FakeHost::current->record("service query " + element_name(e));
+    std::string line = std::string("service ") + Name + " " + element_name(e);
+    ((line += " " + std::to_string(value)), ...);
+    FakeHost::current->record(line);
 }
-void FSAPI service_install(ELEMENT_HEADER* e, int32_t v)
-{
-    FakeHost::current->record("service install " + element_name(e) + " " + std::to_string(v));
-}
-void FSAPI service_initialize(ELEMENT_HEADER* e)
-{
-    FakeHost::current->record("service initialize " + element_name(e));
-}
-void FSAPI service_update(ELEMENT_HEADER* e)
-{
-    FakeHost::current->record("service update " + element_name(e));
-}
-void FSAPI service_generate(ELEMENT_HEADER* e, int32_t v)
-{
-    FakeHost::current->record("service generate " + element_name(e) + " " + std::to_string(v));
-}
-void FSAPI service_plot(ELEMENT_HEADER* e)
-{
-    FakeHost::current->record("service plot " + element_name(e));
-}
-void FSAPI service_erase(ELEMENT_HEADER* e)
-{
-    FakeHost::current->record("service erase " + element_name(e));
-}
-void FSAPI service_kill(ELEMENT_HEADER* e)
-{
-    FakeHost::current->record("service kill " + element_name(e));
-}
+constexpr char query_service[] = "query";
+constexpr char install_service[] = "install";
+constexpr char initialize_service[] = "initialize";
+constexpr char update_service[] = "update";
+constexpr char generate_service[] = "generate";
+constexpr char plot_service[] = "plot";
+constexpr char erase_service[] = "erase";
+constexpr char kill_service[] = "kill";
 
 int32_t FSAPI trigger_key_event(uint32_t id, int32_t value)
 {
@@ -164,14 +149,14 @@ FakeHost::FakeHost()
     // short recorders rather than the bench's Host, which would bring a trace, a clock, a
     // sound library and its record checks into every unit test of the module.
     panels = tarnwick::bench::with_traps<unserved_service>(PANELS{
-        .element_list_query = service_query,
-        .element_list_install = service_install,
-        .element_list_initialize = service_initialize,
-        .element_list_update = service_update,
-        .element_list_generate = service_generate,
-        .element_list_plot = service_plot,
-        .element_list_erase = service_erase,
-        .element_list_kill = service_kill,
+        .element_list_query = element_service<query_service>,
+        .element_list_install = element_service<install_service, int32_t>,
+        .element_list_initialize = element_service<initialize_service>,
+        .element_list_update = element_service<update_service>,
+        .element_list_generate = element_service<generate_service, int32_t>,
+        .element_list_plot = element_service<plot_service>,
+        .element_list_erase = element_service<erase_service>,
+        .element_list_kill = element_service<kill_service>,
         .trigger_key_event = trigger_key_event,
         .lookup_var = lookup_var,
     });

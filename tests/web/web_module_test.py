@@ -6,6 +6,7 @@ stores, and the version block with the very bytes of tarnwick.gau's, all in US E
 
 usage: web_module_test.py TARNWICK_WASM TARNWICK_GAU
 """
+import importlib.util
 import pathlib
 import struct
 import sys
@@ -59,9 +60,7 @@ if __name__ == "__main__":
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
-    try:
-        import pefile  # noqa: F401
-    except ImportError:
+    if importlib.util.find_spec("pefile") is None:
         print(f"skipped: no pefile for {sys.executable} (package python3-pefile)")
         sys.exit(SKIPPED)
     WASM, GAU = sys.argv[1], sys.argv[2]

@@ -11,7 +11,6 @@ as the trace tests run it. Where a message is the system's own words, the runner
 the bench says up to them (MESSAGE_LEFT_OUT says which and why).
 """
 import concurrent.futures
-import difflib
 import os
 import pathlib
 import subprocess
@@ -19,7 +18,7 @@ import sys
 import tempfile
 
 from tarnwick_tests.script_errors import write_scripts
-from tarnwick_tests.scripts import bench_arguments, run
+from tarnwick_tests.scripts import bench_arguments, differences, run
 
 # script name: (the part of standard error both benches write, why the rest differs)
 MESSAGE_LEFT_OUT = {
@@ -30,34 +29,21 @@ MESSAGE_LEFT_OUT = {
 }
 
 
-def diff(name, native, web):
-    return list(difflib.unified_diff(
-        native.decode("utf-8", "replace").splitlines(keepends=True),
-        web.decode("utf-8", "replace").splitlines(keepends=True),
-        fromfile=f"{name} (native)", tofile=f"{name} (web)"))
-
-
 def compare(script, native_bench, tools_web, env):
     arguments = ["run", script.name] + bench_arguments(script)
     native = run([native_bench] + arguments, script.parent)
     web = run([tools_web] + arguments, script.parent, env)
     report = []
-    if native.returncode != web.returncode:
-        report.append(f"exit status: native {native.returncode}, web {web.returncode}\n")
-    if native.stdout != web.stdout:
-        report += diff(f"{script.name} stdout", native.stdout, web.stdout)
-    native_err, web_err = native.stderr, web.stderr
     if script.name in MESSAGE_LEFT_OUT:
         common = MESSAGE_LEFT_OUT[script.name][0]
-        if not native_err.startswith(common):
+        if not native.stderr.startswith(common):
             report.append(f"the native message no longer starts with {common!r}\n")
-        lines = (native_err.count(b"\n"), web_err.count(b"\n"))
+        lines = (native.stderr.count(b"\n"), web.stderr.count(b"\n"))
         if lines[0] != lines[1]:
             report.append(f"standard error: native {lines[0]} lines, web {lines[1]}\n")
-        native_err, web_err = common, web_err[:len(common)]
-    if native_err != web_err:
-        report += diff(f"{script.name} stderr", native_err, web_err)
-    return script, report
+        native = subprocess.CompletedProcess(native.args, native.returncode, native.stdout, common)
+        web = subprocess.CompletedProcess(web.args, web.returncode, web.stdout, web.stderr[:len(common)])
+    return script, report + differences(script.name, "web", native, web)
 
 
 def main(argv):

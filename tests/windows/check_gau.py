@@ -161,8 +161,8 @@ class Resources(unittest.TestCase):
         self.assertEqual(set(self.types[RT_BITMAP]), set(BITMAPS))
         self.assertEqual(set(self.types["SOUND"]), SOUNDS)
         self.assertEqual(set(self.types[RT_VERSION]), {1})
-        for kind, resources in self.types.items():
-            for rid, languages in resources.items():
+        for kind, entries in self.types.items():
+            for rid, languages in entries.items():
                 self.assertEqual([(l.id, l.data.lang, l.data.sublang) for l in languages],
                                  [(US_ENGLISH, 0x09, 0x01)], f"{kind}/{rid:#x}")
 

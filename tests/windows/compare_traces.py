@@ -12,7 +12,6 @@ tests run it. One wine prefix serves the whole run and is removed afterwards.
 compare_traces_wine32.py runs the 32-bit leg through the same functions.
 """
 import concurrent.futures
-import difflib
 import os
 import pathlib
 import re
@@ -20,7 +19,7 @@ import sys
 import tempfile
 
 from tarnwick_tests import script_errors
-from tarnwick_tests.scripts import bench_arguments, run
+from tarnwick_tests.scripts import bench_arguments, differences, run
 from tarnwick_tests.wine import PrefixError, wine_prefix
 
 ZONE = re.compile(rb"^[ \t]*zone(?:[ \t#]|$)", re.MULTILINE)
@@ -41,16 +40,7 @@ def compare(script, native_bench, windows_command, windows_arguments, wine_env):
         # sometimes gives; a bench that truly writes nothing does so again.
         windows = run(windows_run, script.parent, wine_env)
         retried = True
-    report = []
-    if native.returncode != windows.returncode:
-        report.append(f"exit status: native {native.returncode}, windows {windows.returncode}")
-    if native.stdout != windows.stdout:
-        report += difflib.unified_diff(
-            native.stdout.decode("utf-8", "replace").splitlines(keepends=True),
-            windows.stdout.decode("utf-8", "replace").splitlines(keepends=True),
-            fromfile=f"{script.name} (native)", tofile=f"{script.name} (windows)")
-        if b"\r\n" in windows.stdout:
-            report.append("the Windows bench wrote \\r\\n line ends")
+    report = differences(script.name, "windows", native, windows, stderr=False)
     if report:
         report.append("windows standard error: " + windows.stderr.decode("utf-8", "replace"))
     elif retried:
