@@ -15,11 +15,14 @@ import sys
 import tempfile
 import unittest
 
+from tarnwick_tests.host_tables import LAMP_PICTURES, TOKENS
+
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 GUIDE = ROOT / "docs" / "guide" / "tarnwick.html"
 BENCH = None
 
-LAMP_OFF, LAMP_YELLOW, LAMP_RED, LAMP_GREEN = "0", "1", "2", "3"
+# The lamp pictures as a trace writes their numbers.
+LAMP_OFF, LAMP_YELLOW, LAMP_RED, LAMP_GREEN = (str(LAMP_PICTURES[s][0]) for s in ("off", "yellow", "red", "green"))
 ELEVATOR_SET = 65694
 START_BURST = [65694, 65706, 65695, 66276, 66277, 65696, 66278, 66279, 66065, 66224, 65596]
 RELEASE_BURST = [66531, 65777, 65602]
@@ -149,7 +152,7 @@ class GuideClaims(unittest.TestCase):
         # (56.49 km/h) is flying, yet not more than 1 km/h above it: the blink goes on.
         for knots, blinks in ((20, True), (30.5, True), (31, False), (0, True)):
             with self.subTest(airspeed_knots=knots):
-                script = "var 343 30\n" + READY + f"click switch 10 10\nvar 60 0\nvar 61 {knots}\n"
+                script = f"var {TOKENS['AMBIENT_WIND_VEL']} 30\n" + READY + f"click switch 10 10\nvar 60 0\nvar 61 {knots}\n"
                 script += "frame 1 100\n" * 1 + "frame 1 300\n" * 8
                 frames = [lines for command, lines in fly(script) if command.startswith("frame")][1:]
                 shown = [lamp(lines) for lines in frames]
