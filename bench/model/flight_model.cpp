@@ -38,8 +38,8 @@ constexpr double stall_speed = FlightModel::stall_speed_kmh / 3.6;
 constexpr double max_lift_coefficient =
     2.0 * design_mass * gravity / (sea_level_density * wing_area * stall_speed * stall_speed);
 constexpr double critical_alpha = max_lift_coefficient / lift_slope;
-constexpr double buffet_alpha = 0.85 * critical_alpha;
-constexpr double lift_loss_past_stall = 3.0;  // per radian beyond the critical angle
+constexpr double buffet_alpha = 0.9 * critical_alpha;
+constexpr double lift_loss_past_stall = 4.0;  // per radian beyond the critical angle
 constexpr double least_stalled_lift = 0.6;    // of the maximum, however deep the stall
 constexpr double stall_drag = 1.5;            // drag coefficient per radian beyond it
 
@@ -73,13 +73,13 @@ constexpr double driver_max_acceleration = 1.0 * gravity;
 // steepens so that the cable always keeps a forward pull; the back release opens the hook
 // when the glider is nearly above the winch.
 constexpr double hold_off_angle = 3.0 * deg;
-constexpr double full_climb_angle = 30.0 * deg;
+constexpr double full_climb_angle = 27.0 * deg;
 constexpr double max_cable_to_path = 78.0 * deg;
 constexpr double back_release_angle = 80.0 * deg;
 constexpr double rotation_rate = 5.0 * deg;
 constexpr double push_rate = 15.0 * deg;
 // The steepest path he flies leaves this share of the weak link's rating in hand.
-constexpr double tension_reserve = 0.8;
+constexpr double tension_reserve = 0.9;
 // Short of the launch speed by more than this, the pilot eases the climb per km/h short.
 constexpr double speed_tolerance_kmh = 3.0;
 constexpr double ease_per_kmh = 3.0 * deg;
@@ -407,7 +407,9 @@ double FlightModel::winch_pull_n() const
     if (s_.mixture <= 0.0) {
         return 0.0;
     }
-    return site_.max_tension_n * (s_.throttle / lever_full) * s_.n1 * s_.pull_share;
+    const double full = site_.max_tension_n * (s_.throttle / lever_full) * s_.n1;
+    // A fading winch gives less and less of what it gave when the fade began.
+    return s_.fade_from_n > 0.0 ? std::min(full, s_.fade_from_n * s_.pull_share) : full;
 }
 
 void FlightModel::run_engine(double dt)
@@ -468,6 +470,9 @@ void FlightModel::check_failure(double dt)
             s_.weak_link_n = std::min(s_.weak_link_n, row->link_left * site_.weak_link_n);
             if (row->link_left >= 1.0) {  // a worn weak link counts when it parts
                 fail(row->kind);
+            }
+            if (row->fade_s > 0.0) {
+                s_.fade_from_n = std::max(s_.tension, 1.0);
             }
             if (row->engine_stops) {
                 s_.engine_failed = true;
