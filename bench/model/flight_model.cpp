@@ -73,7 +73,7 @@ constexpr double driver_max_acceleration = 1.0 * gravity;
 // steepens so that the cable always keeps a forward pull; the back release opens the hook
 // when the glider is nearly above the winch.
 constexpr double hold_off_angle = 3.0 * deg;
-constexpr double full_climb_angle = 27.0 * deg;
+constexpr double full_climb_angle = 26.0 * deg;
 constexpr double max_cable_to_path = 78.0 * deg;
 constexpr double back_release_angle = 80.0 * deg;
 constexpr double rotation_rate = 5.0 * deg;
