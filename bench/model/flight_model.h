@@ -319,9 +319,11 @@ private:
         double stick = 0.0;
         bool visitor = false;
         double airbrakes = 0.0;
+        bool visitor_brakes = false;  // the visitor has worked them: the pilot leaves them
 
         Recovery recovery = Recovery::none;
         double recovery_s = 0.0;  // since the pilot saw the failure
+        bool land_ahead = false;  // his decision after a failure
 
         bool operator==(const State&) const = default;
     };
@@ -337,8 +339,11 @@ private:
     void pilot_on_cable(double dt);
     void fly_free(double dt);
     void pilot_free(double dt);
+    void glide();
     bool recovering(double dt);
     void recover();
+    double glide_needed() const;  // metres ahead per metre of height to stop in the field
+    void brake_for_the_field();
     double recovery_pitch() const;  // rad
     double approach_pitch() const;  // rad
     double lift_towards(double target, double time, double down_rate, double up_rate,

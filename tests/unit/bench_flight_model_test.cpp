@@ -820,6 +820,18 @@ TEST(FlightModel, ThePilotRecoversAsTaught)
     }
     EXPECT_GT(lowest_low, approach.pitch_deg() - 6.0);
     EXPECT_FALSE(low.first_stall().has_value());
+    low.advance(3'600'000);
+    EXPECT_TRUE(low.at_rest());
+    EXPECT_LT(low.distance_m(), low.field_end_m()) << "landed ahead";
+
+    // Higher, the field ahead still takes him with the airbrakes set for what is left.
+    FlightModel ahead({}, LaunchFailure{Kind::cable_break, 60.0});
+    send(ahead, start_burst);
+    ahead.advance(3'600'000);
+    EXPECT_TRUE(ahead.at_rest());
+    EXPECT_LT(ahead.distance_m(), ahead.field_end_m());
+    EXPECT_GT(ahead.distance_m(), ahead.winch_distance_m()) << "using the space";
+    EXPECT_GT(ahead.airbrakes(), 0.0);
 
     // A power fade: the pull falls to half over its seconds; he lowers the nose as the
     // speed starts to fall, before it falls far.
