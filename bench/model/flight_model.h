@@ -303,7 +303,7 @@ private:
         bool stalled = false;
         std::optional<StallEvent> first_stall;
         std::optional<FailureEvent> failure;
-        double over_tension_s = 0.0;  // how long the tension has been above the rating
+        int over_tension_steps = 0;  // how long the tension has been above the rating
 
         bool running = false;
         bool engine_failed = false;
@@ -322,7 +322,7 @@ private:
         bool visitor_brakes = false;  // the visitor has worked them: the pilot leaves them
 
         Recovery recovery = Recovery::none;
-        double recovery_s = 0.0;  // since the pilot saw the failure
+        int noticing_steps = 0;   // since the pilot saw the failure
         bool land_ahead = false;  // his decision after a failure
 
         bool operator==(const State&) const = default;
@@ -331,16 +331,16 @@ private:
     void step();
     void run_engine(double dt);
     void release_cable();
-    void check_failure(double dt);
+    void check_failure();
     void fail(LaunchFailure::Kind kind);
     double cable_angle() const;  // rad
     double sustainable_climb(const portable::SinCos& theta) const;
     void fly_on_cable(double dt);
     void pilot_on_cable(double dt);
     void fly_free(double dt);
-    void pilot_free(double dt);
+    void pilot_free();
     void glide();
-    bool recovering(double dt);
+    bool recovering();
     void recover();
     double glide_needed() const;  // metres ahead per metre of height to stop in the field
     void brake_for_the_field();
