@@ -205,7 +205,6 @@ void FlightModel::key_event(uint32_t id, int32_t value)
         nudge(rudder_trim_, trim_step);
         break;
     case KEY_SPOILERS_OFF:  // the spoilers are the airbrakes: shut
-        spoilers_out_ = false;
         s_.airbrakes = 0.0;
         break;
     case KEY_PANEL_2:
@@ -226,7 +225,6 @@ void FlightModel::set_airbrakes(double open)
 {
     s_.visitor_brakes = true;
     s_.airbrakes = std::clamp(open, 0.0, 1.0);
-    spoilers_out_ = s_.airbrakes > 0.0;
 }
 
 void FlightModel::move_stick(double position)
