@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "bench/core/host.h"
 #include "bench/core/loader.h"
 
 namespace tarnwick::bench {
@@ -170,7 +171,7 @@ void ModuleRecords::add(const void* address, std::size_t size, std::string name,
 
 void ModuleRecords::add_gauge(GAUGEHDR* header, const std::vector<ELEMENT_HEADER*>& elements)
 {
-    const std::string gauge(gauge_name(header));
+    const std::string gauge = shown_gauge(header);
     add(header, sizeof(GAUGEHDR), "\"" + gauge + "\" header",
         {gauge_header_spans.begin(), gauge_header_spans.end()});
     for (std::size_t i = 0; i < elements.size(); ++i) {

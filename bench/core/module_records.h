@@ -55,6 +55,10 @@ private:
     std::vector<Record> records_;
 };
 
+// What the bench writes into a variable record's var_type: every value it holds is a
+// 64-bit double, which var_ptr points at.
+constexpr uint32_t host_var_type_double = 1;
+
 // The host's own fields of a variable record, as lookup_var and the element update
 // pass write them before the value.
 void write_var_host_fields(MODULE_VAR& var, uint64_t frame);
