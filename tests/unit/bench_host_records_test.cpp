@@ -90,6 +90,38 @@ TEST(BenchHostRecords, WritesTheHostsFieldsAndLeavesTheModulesAlone)
     EXPECT_EQ(gauge.header.mouse_rect, gauge.mouse);
 }
 
+// What a gauge reads of the host: a variable's value through var_ptr, the header's
+// parameters.
+double FSAPI value_through_pointer(ELEMENT_ICON* icon)
+{
+    const MODULE_VAR& var = icon->source_var;
+    return var.var_type == host_var_type_double ? *static_cast<const double*>(var.var_ptr) : -1.0;
+}
+
+double FSAPI parameters_text(ELEMENT_STRING* text)
+{
+    const char* parameters = text->header.gauge_header->parameters;
+    std::strncpy(text->string, parameters, text->max_string_length);
+    text->string[text->max_string_length] = '\0';
+    return static_cast<double>(std::strlen(parameters));
+}
+
+TEST(BenchHostRecords, AGaugeReadsVariablesThroughTheirPointersAndItsParameters)
+{
+    Gauge gauge;
+    gauge.icon.update_cb = value_through_pointer;
+    gauge.text.update_cb = parameters_text;
+    BenchHost bench;
+    bench.host.set_var(1, 42.5);
+    bench.host.install(&gauge.header);
+    bench.host.frame();
+    bench.host.set_var(1, 7.0);
+    bench.host.set_parameters(&gauge.header, "ab c");
+    bench.host.frame();
+    EXPECT_EQ(bench.out.str(),
+              "icon test 42.5\ntext test 1 \"\" 0\nicon test 7\ntext test 1 \"ab c\" 4\n");
+}
+
 TEST(BenchHostRecords, AModuleThatChangesItsOwnFieldsStopsTheRun)
 {
     const struct {

@@ -229,6 +229,12 @@ TEST(BenchParseCommand, BuildsTheCommandsWithTheirDefaults)
     }
     EXPECT_EQ(std::get<command::Clock>(parse_command({"clock", "1970-01-01T00:00:01.000Z"})).ms,
               1000);
+
+    const auto parameters = std::get<command::Parameters>(
+        parse_command({"parameters", "display", "units=metric", "big"}));
+    EXPECT_EQ(parameters.gauge, "display");
+    EXPECT_EQ(parameters.text, "units=metric big");
+    EXPECT_EQ(std::get<command::Parameters>(parse_command({"parameters", "lamp"})).text, "");
 }
 
 TEST(BenchParseCommand, RejectsMalformedCommandsWithWhatWouldBeRight)
@@ -271,6 +277,8 @@ TEST(BenchParseCommand, RejectsMalformedCommandsWithWhatWouldBeRight)
          "unknown host variable 'airspeed' (did you mean 'AIRSPEED'?)" + tokens},
         {{"var", "6l", "1"}, "bad number '6l'"},
         {{"install"}, "wrong number of words for 'install', expected install GAUGE..."},
+        {{"parameters"},
+         "wrong number of words for 'parameters', expected parameters GAUGE [TEXT...]"},
         {{"remove", "switch", "lamp"}, "wrong number of words for 'remove', expected remove GAUGE"},
         {{"click", "switch", "10"},
          "wrong number of words for 'click', expected click GAUGE X Y [EVENT]"},
