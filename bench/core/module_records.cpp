@@ -24,15 +24,20 @@ using Span = ModuleRecords::Span;
     HOST_FIELD(record, var.var_ptr), HOST_FIELD(record, var.var_type), \
         HOST_FIELD(record, var.var_value), HOST_FIELD(record, var.var_old)
 
+// Besides the host's own fields, the image fields a gauge may change while it runs
+// (its elements' positions, hide flags and text colours) are left out of the check: a
+// module that moves, hides or recolours an element is doing what the host allows.
 std::vector<Span> header_spans(std::vector<Span> element_spans)
 {
+    element_spans.push_back(HOST_FIELD(ELEMENT_HEADER, position));
+    element_spans.push_back(HOST_FIELD(ELEMENT_HEADER, image_flags));
     element_spans.push_back(HOST_FIELD(ELEMENT_HEADER, previous_position));
     element_spans.push_back(HOST_FIELD(ELEMENT_HEADER, ofs));
     element_spans.push_back(HOST_FIELD(ELEMENT_HEADER, previous_element));
     return element_spans;
 }
 
-// The fields the host writes in each record kind.
+// The fields the host writes in each record kind, and those the module may change.
 std::vector<Span> host_spans(const ELEMENT_HEADER* element)
 {
     switch (element->element_type) {
@@ -51,6 +56,8 @@ std::vector<Span> host_spans(const ELEMENT_HEADER* element)
              HOST_VAR_FIELDS(ELEMENT_STRING, source_var[2]), HOST_FIELD(ELEMENT_STRING, save_var),
              HOST_FIELD(ELEMENT_STRING, string), HOST_FIELD(ELEMENT_STRING, string_old),
              HOST_FIELD(ELEMENT_STRING, string_data), HOST_FIELD(ELEMENT_STRING, save_buffer),
+             HOST_FIELD(ELEMENT_STRING, fg_color), HOST_FIELD(ELEMENT_STRING, bg_color),
+             HOST_FIELD(ELEMENT_STRING, hilite_color),
              HOST_FIELD(ELEMENT_STRING, drawing), HOST_FIELD(ELEMENT_STRING, char_width),
              HOST_FIELD(ELEMENT_STRING, selection_start), HOST_FIELD(ELEMENT_STRING, selection_end),
              HOST_FIELD(ELEMENT_STRING, save_global_seq),

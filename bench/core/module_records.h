@@ -1,5 +1,7 @@
 // The module's records as the host sees them. The host owns some fields of each record
-// and writes them at run time; every other byte is the module's and must never change.
+// and writes them at run time; the module may change a few of its own while it runs (an
+// element's position and hide flags, a text's colours); every other byte is the
+// module's and must never change.
 // The bench writes its fields with recognisable values, keeps a copy of the module's
 // bytes and checks them, so a module that writes into its records, or declares a record
 // too small for the host's fields, stops the run instead of passing by luck.

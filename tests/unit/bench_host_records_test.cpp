@@ -129,7 +129,7 @@ TEST(BenchHostRecords, AModuleThatChangesItsOwnFieldsStopsTheRun)
         void (*change)(ELEMENT_ICON*);
         const char* record;
     } cases[] = {
-        {"its own position", [](ELEMENT_ICON* icon) { icon->header.position.x += 1; },
+        {"its own resource", [](ELEMENT_ICON* icon) { icon->header.resource_id += 1; },
          "\"test\" element 2"},
         {"its picture count", [](ELEMENT_ICON* icon) { icon->num_icons = 3; },
          "\"test\" element 2"},
@@ -153,6 +153,35 @@ TEST(BenchHostRecords, AModuleThatChangesItsOwnFieldsStopsTheRun)
         } catch (const RecordError& error) {
             EXPECT_NE(std::string(error.what()).find(c.record), std::string::npos) << error.what();
         }
+        icon_side_effect = nullptr;
+    }
+}
+
+TEST(BenchHostRecords, AGaugeMayMoveHideAndRecolourItsElements)
+{
+    const struct {
+        const char* what;
+        void (*change)(ELEMENT_ICON*);
+    } cases[] = {
+        {"its position", [](ELEMENT_ICON* icon) { icon->header.position.x += 1; }},
+        {"its hide flags", [](ELEMENT_ICON* icon) { icon->header.image_flags ^= 0x1000; }},
+        {"its neighbour's colours",
+         [](ELEMENT_ICON* icon) {
+             auto* text = reinterpret_cast<ELEMENT_STRING*>(
+                 icon->header.gauge_header->elements_list[0]->next_element[1]);
+             text->fg_color = 0xFF0000;
+             text->bg_color = 0x00FF00;
+             text->hilite_color = 0x0000FF;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Gauge gauge;
+        BenchHost bench;
+        bench.host.install(&gauge.header);
+        icon_side_effect = c.change;
+        EXPECT_NO_THROW(bench.host.frame());
+        EXPECT_NO_THROW(bench.host.frame());
         icon_side_effect = nullptr;
     }
 }
