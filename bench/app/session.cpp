@@ -45,6 +45,7 @@ Session::Session(const SessionOptions& options, std::FILE* trace_out, std::strin
     }
     host_.add_observer(&media_);
     host_.on_stop([this](const std::string& what) { stop_inside_module(what); });
+    host_.on_warn([this](const std::string& text) { commands_.warn(text); });
 }
 
 void Session::stop_inside_module(const std::string& what)

@@ -426,6 +426,7 @@ void Host::install(GAUGEHDR* header)
     for (ELEMENT_HEADER* element : instance.tree) {
         instance.elements.push_back(Element{element, {}, std::nullopt});
     }
+    warn_unserved(header, instance.tree);
     records_.add_gauge(header, instance.tree);
     panel_.push_back(std::move(instance));
     const auto position = static_cast<int32_t>(panel_.size());
@@ -436,6 +437,34 @@ void Host::install(GAUGEHDR* header)
     run_routine(header, Routine::initialize, 0);
     run_callback(header, PANEL_SERVICE_POST_INITIALIZE, 0);
     records_.verify();
+}
+
+void Host::warn_unserved(const GAUGEHDR* header, const std::vector<ELEMENT_HEADER*>& tree)
+{
+    if (!warn_) {
+        return;
+    }
+    const std::string gauge = "the gauge '" + shown_gauge(header) + "': its ";
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        const auto* icon = reinterpret_cast<const ELEMENT_ICON*>(tree[i]);
+        if (icon->header.element_type == ELEMENT_TYPE_ICON && icon->update_cb == nullptr &&
+            warned_.insert(icon).second) {
+            warn_(gauge + "element " + std::to_string(i + 1) +
+                  " is an icon with no update callback: the bench never changes its picture, "
+                  "and no icon line tells of it");
+        }
+    }
+    const MOUSERECT* areas = header->mouse_rect;
+    for (std::size_t i = 0; areas != nullptr && areas[i].rect_type != MOUSE_RECT_EOL; ++i) {
+        const MOUSERECT& area = areas[i];
+        if (area.rect_type == MOUSE_RECT_CHILD && area.mouse_function == nullptr &&
+            area.event_id != 0 && warned_.insert(&area).second) {
+            warn_(gauge + "mouse area " + std::to_string(i + 1) + " sends the key event " +
+                  std::to_string(area.event_id) +
+                  " without a mouse function: the bench calls only mouse functions, and a "
+                  "click there does nothing");
+        }
+    }
 }
 
 void Host::remove(GAUGEHDR* header)

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bench/core/gauge_picture.h"
@@ -89,6 +90,9 @@ public:
     // module's frames need not unwind): `stop` ends the run and the process. Without
     // one, or with one that returns, a Failure is thrown.
     void on_stop(std::function<void(const std::string&)> stop) { stop_ = std::move(stop); }
+    // Where the host tells the script's author of what it passes over (an icon with no
+    // callback, a mouse area that only names a key event), once for each.
+    void on_warn(std::function<void(const std::string&)> warn) { warn_ = std::move(warn); }
 
 private:
     struct Element {
@@ -114,6 +118,8 @@ private:
     void fill_parameters(GAUGEHDR* header);
     void run_routine(GAUGEHDR* header, Routine routine, int32_t value);
     void run_callback(GAUGEHDR* header, int32_t service, uintptr_t extra);
+    // Tells of what in the gauge's records the bench passes over, once each.
+    void warn_unserved(const GAUGEHDR* header, const std::vector<ELEMENT_HEADER*>& tree);
     void update_elements(Instance& instance);
     void update_icon(Instance& instance, Element& element);
     void update_text(Instance& instance, Element& element, std::size_t number);
@@ -132,6 +138,9 @@ private:
     ModuleRecords records_;
     uint64_t frames_ = 0;
     std::function<void(const std::string&)> stop_;
+    std::function<void(const std::string&)> warn_;
+    // The records already warned of.
+    std::unordered_set<const void*> warned_;
     Host* previous_;
 };
 

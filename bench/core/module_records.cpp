@@ -57,10 +57,9 @@ std::vector<Span> host_spans(const ELEMENT_HEADER* element)
              HOST_FIELD(ELEMENT_STRING, string), HOST_FIELD(ELEMENT_STRING, string_old),
              HOST_FIELD(ELEMENT_STRING, string_data), HOST_FIELD(ELEMENT_STRING, save_buffer),
              HOST_FIELD(ELEMENT_STRING, fg_color), HOST_FIELD(ELEMENT_STRING, bg_color),
-             HOST_FIELD(ELEMENT_STRING, hilite_color),
-             HOST_FIELD(ELEMENT_STRING, drawing), HOST_FIELD(ELEMENT_STRING, char_width),
-             HOST_FIELD(ELEMENT_STRING, selection_start), HOST_FIELD(ELEMENT_STRING, selection_end),
-             HOST_FIELD(ELEMENT_STRING, save_global_seq),
+             HOST_FIELD(ELEMENT_STRING, hilite_color), HOST_FIELD(ELEMENT_STRING, drawing),
+             HOST_FIELD(ELEMENT_STRING, char_width), HOST_FIELD(ELEMENT_STRING, selection_start),
+             HOST_FIELD(ELEMENT_STRING, selection_end), HOST_FIELD(ELEMENT_STRING, save_global_seq),
              HOST_FIELD(ELEMENT_STRING, use_user_color), HOST_FIELD(ELEMENT_STRING, user_color)});
     default:
         return header_spans({});

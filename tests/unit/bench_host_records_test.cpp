@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "bench/core/host.h"
 #include "bench/core/panel_services.h"
@@ -163,8 +165,14 @@ TEST(BenchHostRecords, AGaugeMayMoveHideAndRecolourItsElements)
         const char* what;
         void (*change)(ELEMENT_ICON*);
     } cases[] = {
-        {"its position", [](ELEMENT_ICON* icon) { icon->header.position.x += 1; }},
-        {"its hide flags", [](ELEMENT_ICON* icon) { icon->header.image_flags ^= 0x1000; }},
+        {"its position",
+         [](ELEMENT_ICON* icon) {
+             icon->header.position.x += 1;
+         }},
+        {"its hide flags",
+         [](ELEMENT_ICON* icon) {
+             icon->header.image_flags ^= 0x1000;
+         }},
         {"its neighbour's colours",
          [](ELEMENT_ICON* icon) {
              auto* text = reinterpret_cast<ELEMENT_STRING*>(
@@ -184,6 +192,34 @@ TEST(BenchHostRecords, AGaugeMayMoveHideAndRecolourItsElements)
         EXPECT_NO_THROW(bench.host.frame());
         icon_side_effect = nullptr;
     }
+}
+
+TEST(BenchHostRecords, WhatTheBenchPassesOverIsToldOnceForEachRecord)
+{
+    Gauge gauge;
+    gauge.icon.update_cb = nullptr;
+    MOUSERECT mouse[4] = {{.rect_type = MOUSE_RECT_PARENT},
+                          {.rect_type = MOUSE_RECT_CHILD,
+                           .relative_box = {0, 0, 10, 10},
+                           .mouse_flags = MOUSE_LEFTSINGLE,
+                           .event_id = 65580},
+                          {.rect_type = MOUSE_RECT_END_PARENT},
+                          {.rect_type = MOUSE_RECT_EOL}};
+    gauge.header.mouse_rect = mouse;
+    BenchHost bench;
+    std::vector<std::string> warnings;
+    bench.host.on_warn([&](const std::string& text) { warnings.push_back(text); });
+    bench.host.install(&gauge.header);
+    bench.host.install(&gauge.header);
+    bench.host.frame();
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "the gauge 'test': its element 2 is an icon with no update callback: the "
+                  "bench never changes its picture, and no icon line tells of it",
+                  "the gauge 'test': its mouse area 2 sends the key event 65580 without a "
+                  "mouse function: the bench calls only mouse functions, and a click there "
+                  "does nothing"}));
+    EXPECT_EQ(bench.out.str(), "text test 1 \"ok\" 0\ntext test 1 \"ok\" 0\n");
 }
 
 TEST(BenchHostRecords, ARecordTooSmallForTheHostsFieldsIsRefused)
