@@ -55,6 +55,13 @@ CASES = [
     ("wild6", "install OilPSI\nframe\n", 1, "> install OilPSI\n> frame\n",
      refused("the module called the host service element_list_update with an element whose gauge header"
              f" is at {NOWHERE}")),
+    # A name's bytes reach no message as they are: no forged line, no escape sequence.
+    ("named", "install OilPSI\n", 2, "",
+     "oil.tws:1: unknown gauge 'OilPSI', expected Oil\\x0atarnwick-bench: forged\\x1b[2J\n"),
+    ("empty", "var 137 10\ninstall OilPSI\n", 1, "> var 137 10\n",
+     refused("the module ./foreign_empty.so has no gauges: the first entry of Linkage's gauge table is null. "
+             "A module built for 64 bits lays its records out at their natural alignment (8-byte pointers); one "
+             "packed at the published 32-bit layout is read there as zeros")),
     ("wild7", "install OilPSI\nframe\n", 1, "> install OilPSI\n> frame\nunexpected service 344\n",
      refused("the module called the slot at offset 344, past the end of the host's service table")),
 ]

@@ -13,6 +13,9 @@
  *                       4 in its mouse function, 5 in a thread of its own started by the
  *                       update routine, while the update routine calls a slot the
  *                       host does not serve
+ *   FOREIGN_NAMED       the runnable gauge named with a line break and a terminal's
+ *                       escape sequence
+ *   FOREIGN_EMPTY       no gauge in the gauge table
  *   FOREIGN_WILD=N      the runnable gauge with a pointer into nowhere: 1 its element
  *                       list, 2 its background's next list, 3 the list's first element,
  *                       4 its name, 5 its mouse list, 6 the element it hands the update
@@ -361,7 +364,11 @@ static struct {
 static ELEMENT_HEADER* wild_first = NOWHERE;
 GAUGEHDR oil_gauge = {
     .gauge_header_version = 800,
+#ifdef FOREIGN_NAMED
+    .gauge_name = "Oil\ntarnwick-bench: forged\x1b[2J",
+#else
     .gauge_name = FOREIGN_WILD == 4 ? NOWHERE : "OilPSI",
+#endif
     .elements_list = FOREIGN_WILD == 1   ? NOWHERE
                      : FOREIGN_WILD == 3 ? &wild_first
                                          : &element_list.first,
@@ -373,4 +380,8 @@ GAUGEHDR oil_gauge = {
     .gauge_callback = oil_callback,
 };
 
+#ifdef FOREIGN_EMPTY
+EXPORT GAUGESLINKAGE Linkage = {0x4F1, 0, 0, 0, 0, 0x800, {0, &oil_gauge}};
+#else
 EXPORT GAUGESLINKAGE Linkage = {0x4F1, 0, 0, 0, 0, 0x800, {&oil_gauge, 0}};
+#endif
