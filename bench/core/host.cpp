@@ -180,22 +180,6 @@ std::string_view kind_name(uint32_t type)
     }
 }
 
-// The size the host reads for an element of this type; an unknown type is read as far
-// as its header.
-std::size_t record_size(uint32_t type)
-{
-    switch (type) {
-    case ELEMENT_TYPE_STATIC_IMAGE:
-        return sizeof(ELEMENT_STATIC_IMAGE);
-    case ELEMENT_TYPE_ICON:
-        return sizeof(ELEMENT_ICON);
-    case ELEMENT_TYPE_STRING:
-        return sizeof(ELEMENT_STRING);
-    default:
-        return sizeof(ELEMENT_HEADER);
-    }
-}
-
 // "at ADDRESS, which cannot be read": how a pointer into nowhere is named.
 std::string unreadable(const void* address)
 {
@@ -282,7 +266,7 @@ std::string wild_record(const GAUGEHDR* header)
                               std::to_string(owner)) +
             ") is ";
         if (!readable(element, sizeof(ELEMENT_HEADER)) ||
-            !readable(element, record_size(element->element_type))) {
+            !readable(element, element_record_size(element->element_type))) {
             return named + unreadable(element);
         }
         if (element->next_element != nullptr) {

@@ -119,11 +119,11 @@ void fill(Record* record, std::size_t offset, std::size_t count, T value)
     }
 }
 
-// The size the host reads for an element of this type; an unknown type is read as far
-// as its header.
-std::size_t element_record_size(const ELEMENT_HEADER* element)
+}  // namespace
+
+std::size_t element_record_size(uint32_t element_type)
 {
-    switch (element->element_type) {
+    switch (element_type) {
     case ELEMENT_TYPE_STATIC_IMAGE:
         return sizeof(ELEMENT_STATIC_IMAGE);
     case ELEMENT_TYPE_ICON:
@@ -134,8 +134,6 @@ std::size_t element_record_size(const ELEMENT_HEADER* element)
         return sizeof(ELEMENT_HEADER);
     }
 }
-
-}  // namespace
 
 void write_var_host_fields(MODULE_VAR& var, uint64_t frame)
 {
@@ -181,7 +179,7 @@ void ModuleRecords::add_gauge(GAUGEHDR* header, const std::vector<ELEMENT_HEADER
     add(header, sizeof(GAUGEHDR), "\"" + gauge + "\" header",
         {gauge_header_spans.begin(), gauge_header_spans.end()});
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        add(elements[i], element_record_size(elements[i]),
+        add(elements[i], element_record_size(elements[i]->element_type),
             "\"" + gauge + "\" element " + std::to_string(i + 1), host_spans(elements[i]));
     }
     if (header->mouse_rect != nullptr) {

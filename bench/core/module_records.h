@@ -57,6 +57,10 @@ private:
     std::vector<Record> records_;
 };
 
+// The size the host reads for an element of this type; an unknown type is read as far
+// as its header.
+std::size_t element_record_size(uint32_t element_type);
+
 // What the bench writes into a variable record's var_type: every value it holds is a
 // 64-bit double, which var_ptr points at.
 constexpr uint32_t host_var_type_double = 1;

@@ -222,10 +222,8 @@ static ELEMENT_STATIC_IMAGE background = {
 static ELEMENT_HEADER* first_element = &background.header;
 
 /* The lamp's box takes a left click (flag 0x20000000). */
-static MOUSERECT mouse[] = {{1, 0, 0, 0, 0},
-                            {2, 70, 4, 12, 12, 0, 0, 0x20000000u, 0, lamp_click},
-                            {3},
-                            {0}};
+static MOUSERECT mouse[] = {
+    {1, 0, 0, 0, 0}, {2, 70, 4, 12, 12, 0, 0, 0x20000000u, 0, lamp_click}, {3}, {0}};
 
 GAUGEHDR alt_gauge = {
     .gauge_header_version = 800,
@@ -242,9 +240,11 @@ EXPORT GAUGESLINKAGE Linkage = {0x4F1, 0, 0, 0, 0, 0x800, {&alt_gauge, 0}};
  * DIB without its file header, uncompressed, 8-bit palettized or 24-bit; here 24-bit,
  * two pixels a row, each row padded to 4 bytes. On Windows they are resources of type
  * BITMAP in a resource script instead. */
-#define DIB_24(b, g, r)                                                                     \
-    {40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, \
-     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, b, g, r, b, g, r, 0, 0, b, g, r, b, g, r, 0, 0}
+#define DIB_24(b, g, r)                                                                           \
+    {                                                                                             \
+        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, \
+            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, b, g, r, b, g, r, 0, 0, b, g, r, b, g, r, 0, 0       \
+    }
 enum { DIB_SIZE = 56 };
 struct entry {
     char type[16];
