@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "bench/core/host.h"
 #include "bench/core/loader.h"
@@ -119,6 +120,107 @@ void fill(Record* record, std::size_t offset, std::size_t count, T value)
     }
 }
 
+// Where a byte of a record lies in the host's published layout: each field's offset
+// here and there, from the one list of the published layout (module/host_interface_layout.h).
+// A field that is itself a record, or an array of them (a header, variables), is mapped
+// field by field in turn.
+template <class Record>
+constexpr char record_key = 0;
+
+template <class Field>
+constexpr const char* nested_key()
+{
+    using Element = std::remove_all_extents_t<Field>;
+    if constexpr (std::is_same_v<Element, MODULE_VAR>) {
+        return &record_key<MODULE_VAR>;
+    } else if constexpr (std::is_same_v<Element, ELEMENT_HEADER>) {
+        return &record_key<ELEMENT_HEADER>;
+    } else {
+        return nullptr;
+    }
+}
+
+struct PublishedField {
+    const char* record;
+    std::size_t native_offset;
+    std::size_t native_size;
+    std::size_t published_offset;
+    std::size_t published_size;  // 0: not given, as the native size but for pointers
+    std::size_t count;           // the entries of an array, 1 for any other field
+    const char* nested;
+};
+
+#define MEMBER_TYPE(record, field) decltype(static_cast<record*>(nullptr)->field)
+#define PUBLISHED_OFFSET(record, field, offset)                                                \
+    PublishedField{&record_key<record>,                                                        \
+                   offsetof(record, field),                                                    \
+                   sizeof(static_cast<record*>(nullptr)->field),                               \
+                   offset,                                                                     \
+                   0,                                                                          \
+                   std::max<std::size_t>(                                                      \
+                       std::extent_v<std::remove_reference_t<MEMBER_TYPE(record, field)>>, 1), \
+                   nested_key<std::remove_reference_t<MEMBER_TYPE(record, field)>>()},
+#define PUBLISHED_FIELD(record, field, offset, size)                                           \
+    PublishedField{&record_key<record>,                                                        \
+                   offsetof(record, field),                                                    \
+                   sizeof(static_cast<record*>(nullptr)->field),                               \
+                   offset,                                                                     \
+                   size,                                                                       \
+                   std::max<std::size_t>(                                                      \
+                       std::extent_v<std::remove_reference_t<MEMBER_TYPE(record, field)>>, 1), \
+                   nested_key<std::remove_reference_t<MEMBER_TYPE(record, field)>>()},
+#define PUBLISHED_SIZE(record, size)
+
+const PublishedField published_fields[] = {
+    HOST_LAYOUT(PUBLISHED_FIELD, PUBLISHED_OFFSET, PUBLISHED_SIZE)};
+
+#undef PUBLISHED_SIZE
+#undef PUBLISHED_FIELD
+#undef PUBLISHED_OFFSET
+#undef MEMBER_TYPE
+
+// The published offset of the byte at `native` of a record of this kind (at 32 bits the
+// same number).
+std::size_t published_offset(const char* record, std::size_t native)
+{
+    const PublishedField* field = nullptr;
+    for (const PublishedField& candidate : published_fields) {
+        if (candidate.record == record && candidate.native_offset <= native &&
+            (field == nullptr || candidate.native_offset > field->native_offset)) {
+            field = &candidate;
+        }
+    }
+    if (field == nullptr) {
+        return native;
+    }
+    const std::size_t published_size =
+        field->published_size != 0 ? field->published_size : field->native_size;
+    const std::size_t native_entry = field->native_size / field->count;
+    const std::size_t published_entry = published_size / field->count;
+    const std::size_t delta = native - field->native_offset;
+    const std::size_t entry = std::min(delta / native_entry, field->count - 1);
+    const std::size_t inside = delta - entry * native_entry;
+    // A byte past the field (padding the native build adds) counts as its last.
+    const std::size_t published_inside = field->nested != nullptr
+                                             ? published_offset(field->nested, inside)
+                                             : std::min(inside, published_entry - 1);
+    return field->published_offset + entry * published_entry + published_inside;
+}
+
+const char* element_key(uint32_t element_type)
+{
+    switch (element_type) {
+    case ELEMENT_TYPE_STATIC_IMAGE:
+        return &record_key<ELEMENT_STATIC_IMAGE>;
+    case ELEMENT_TYPE_ICON:
+        return &record_key<ELEMENT_ICON>;
+    case ELEMENT_TYPE_STRING:
+        return &record_key<ELEMENT_STRING>;
+    default:
+        return &record_key<ELEMENT_HEADER>;
+    }
+}
+
 }  // namespace
 
 std::size_t element_record_size(uint32_t element_type)
@@ -152,7 +254,7 @@ void* host_stamp_pointer(uint64_t frame)
     return reinterpret_cast<void*>(static_cast<uintptr_t>(host_stamp(frame)));
 }
 
-void ModuleRecords::add(const void* address, std::size_t size, std::string name,
+void ModuleRecords::add(const void* address, std::size_t size, const char* kind, std::string name,
                         std::vector<Span> host)
 {
     const auto* begin = static_cast<const std::byte*>(address);
@@ -165,7 +267,7 @@ void ModuleRecords::add(const void* address, std::size_t size, std::string name,
                               " overlap: a record is smaller than the host reads it");
         }
     }
-    Record record{begin, size, std::move(name), module_spans(size, std::move(host)), {}};
+    Record record{begin, size, kind, std::move(name), module_spans(size, std::move(host)), {}};
     for (const Span& span : record.module_spans) {
         record.module_bytes.insert(record.module_bytes.end(), begin + span.offset,
                                    begin + span.offset + span.size);
@@ -176,16 +278,17 @@ void ModuleRecords::add(const void* address, std::size_t size, std::string name,
 void ModuleRecords::add_gauge(GAUGEHDR* header, const std::vector<ELEMENT_HEADER*>& elements)
 {
     const std::string gauge = shown_gauge(header);
-    add(header, sizeof(GAUGEHDR), "\"" + gauge + "\" header",
+    add(header, sizeof(GAUGEHDR), &record_key<GAUGEHDR>, "\"" + gauge + "\" header",
         {gauge_header_spans.begin(), gauge_header_spans.end()});
     for (std::size_t i = 0; i < elements.size(); ++i) {
         add(elements[i], element_record_size(elements[i]->element_type),
+            element_key(elements[i]->element_type),
             "\"" + gauge + "\" element " + std::to_string(i + 1), host_spans(elements[i]));
     }
     if (header->mouse_rect != nullptr) {
         const std::size_t rows = mouse_rows(header->mouse_rect);
         for (std::size_t i = 0; i < rows; ++i) {
-            add(&header->mouse_rect[i], sizeof(MOUSERECT),
+            add(&header->mouse_rect[i], sizeof(MOUSERECT), &record_key<MOUSERECT>,
                 "\"" + gauge + "\" mouse row " + std::to_string(i + 1),
                 {mouse_rect_spans.begin(), mouse_rect_spans.end()});
         }
@@ -265,8 +368,11 @@ void ModuleRecords::verify() const
             if (std::memcmp(now, was, span.size) != 0) {
                 const auto changed =
                     std::mismatch(now, now + span.size, was).first - record.address;
-                throw RecordError("the module's record " + record.name + " changed at byte " +
-                                  std::to_string(changed) + ", which only the module may set");
+                throw RecordError(
+                    "the module's record " + record.name + " changed at byte " +
+                    std::to_string(
+                        published_offset(record.kind, static_cast<std::size_t>(changed))) +
+                    " (as the host lays the record out), which only the module may set");
             }
             at += span.size;
         }

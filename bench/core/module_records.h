@@ -47,12 +47,15 @@ private:
     struct Record {
         const std::byte* address;
         std::size_t size;
+        // Which kind of record, to name a byte by its published offset.
+        const char* kind;
         std::string name;
         std::vector<Span> module_spans;
         std::vector<std::byte> module_bytes;
     };
 
-    void add(const void* address, std::size_t size, std::string name, std::vector<Span> host_spans);
+    void add(const void* address, std::size_t size, const char* kind, std::string name,
+             std::vector<Span> host_spans);
 
     std::vector<Record> records_;
 };

@@ -130,18 +130,20 @@ TEST(BenchHostRecords, AModuleThatChangesItsOwnFieldsStopsTheRun)
         const char* what;
         void (*change)(ELEMENT_ICON*);
         const char* record;
+        // The byte as the host's published layout has it, whatever this build's layout.
+        const char* byte;
     } cases[] = {
         {"its own resource", [](ELEMENT_ICON* icon) { icon->header.resource_id += 1; },
-         "\"test\" element 2"},
-        {"its picture count", [](ELEMENT_ICON* icon) { icon->num_icons = 3; },
-         "\"test\" element 2"},
+         "\"test\" element 2", " changed at byte 4 "},
+        {"its picture count", [](ELEMENT_ICON* icon) { icon->num_icons = 3; }, "\"test\" element 2",
+         " changed at byte 112 "},
         {"a neighbour's font",
          [](ELEMENT_ICON* icon) {
              reinterpret_cast<ELEMENT_STRING*>(
                  icon->header.gauge_header->elements_list[0]->next_element[1])
                  ->font_name[0] = 'X';
          },
-         "\"test\" element 3"},
+         "\"test\" element 3", " changed at byte 248 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,6 +156,7 @@ TEST(BenchHostRecords, AModuleThatChangesItsOwnFieldsStopsTheRun)
             ADD_FAILURE() << "no RecordError";
         } catch (const RecordError& error) {
             EXPECT_NE(std::string(error.what()).find(c.record), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.byte), std::string::npos) << error.what();
         }
         icon_side_effect = nullptr;
     }
