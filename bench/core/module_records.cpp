@@ -151,15 +151,6 @@ struct PublishedField {
 };
 
 #define MEMBER_TYPE(record, field) decltype(static_cast<record*>(nullptr)->field)
-#define PUBLISHED_OFFSET(record, field, offset)                                                \
-    PublishedField{&record_key<record>,                                                        \
-                   offsetof(record, field),                                                    \
-                   sizeof(static_cast<record*>(nullptr)->field),                               \
-                   offset,                                                                     \
-                   0,                                                                          \
-                   std::max<std::size_t>(                                                      \
-                       std::extent_v<std::remove_reference_t<MEMBER_TYPE(record, field)>>, 1), \
-                   nested_key<std::remove_reference_t<MEMBER_TYPE(record, field)>>()},
 #define PUBLISHED_FIELD(record, field, offset, size)                                           \
     PublishedField{&record_key<record>,                                                        \
                    offsetof(record, field),                                                    \
@@ -169,6 +160,7 @@ struct PublishedField {
                    std::max<std::size_t>(                                                      \
                        std::extent_v<std::remove_reference_t<MEMBER_TYPE(record, field)>>, 1), \
                    nested_key<std::remove_reference_t<MEMBER_TYPE(record, field)>>()},
+#define PUBLISHED_OFFSET(record, field, offset) PUBLISHED_FIELD(record, field, offset, 0)
 #define PUBLISHED_SIZE(record, size)
 
 const PublishedField published_fields[] = {
