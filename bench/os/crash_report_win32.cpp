@@ -1,5 +1,5 @@
 // A fault on Windows is an exception nothing handles: the filter writes the report and
-// lets the system end the process as it ends any such one, with the exception's code.
+// ends the process with the exception's code, as the system ends any such one.
 #include <windows.h>
 
 #include "bench/os/crash_report.h"
@@ -35,7 +35,11 @@ LONG WINAPI report_unhandled(EXCEPTION_POINTERS* exception)
     if (!claim_ending()) {
         wait_for_the_end();
     }
-    write_report(exception_name(exception->ExceptionRecord->ExceptionCode));
+    const DWORD code = exception->ExceptionRecord->ExceptionCode;
+    write_report(exception_name(code));
+    // Ended here, by the exception's code, as the system would end it: without a word of
+    // the system's (a debugger's prompt, wine's own line) after the report's one line.
+    TerminateProcess(GetCurrentProcess(), code);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
