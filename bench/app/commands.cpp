@@ -15,6 +15,7 @@
 #include "bench/model/flight_link.h"
 #include "bench/os/time_zone.h"
 #include "module/host_interface.h"
+#include "module/host_tokens.h"
 
 namespace tarnwick::bench {
 
@@ -47,7 +48,12 @@ GAUGEHDR* CommandContext::gauge(const std::string& name) const
 {
     GAUGEHDR* header = module_->find_gauge(name);
     if (header == nullptr) {
-        const auto names = module_->gauge_names();
+        // The module's names as messages show them: any bytes may be in them.
+        std::vector<std::string> shown;
+        for (const std::string_view module_name : module_->gauge_names()) {
+            shown.push_back(escape_text(module_name));
+        }
+        const std::vector<std::string_view> names(shown.begin(), shown.end());
         throw ScriptError(unknown_name("gauge", name, names));
     }
     return header;
@@ -121,6 +127,25 @@ uint32_t mouse_event_word(std::string_view word)
 
 constexpr int64_t int64_max = std::numeric_limits<int64_t>::max();
 
+// A host variable by its number, or by the host's name for the tokens the module reads.
+// A word that begins as a number does is read as one, so that a slip in a number is told
+// "bad number" rather than that no variable has that name.
+uint32_t token_word(std::string_view word)
+{
+    const char first = word.empty() ? '\0' : word.front();
+    if ((first >= '0' && first <= '9') || first == '-' || first == '+') {
+        return uint32_word(word);
+    }
+    std::array<std::string_view, std::size(host_tokens)> names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (word == host_tokens[i].name) {
+            return host_tokens[i].id;
+        }
+        names[i] = host_tokens[i].name;
+    }
+    throw ScriptError(unknown_name("host variable", word, names) + " (or a token's number)");
+}
+
 }  // namespace
 
 Zone Zone::parse(const Words& words)
@@ -180,7 +205,7 @@ void Load::run(CommandContext& bench, std::string_view line) const
 
 Var Var::parse(const Words& words)
 {
-    const uint32_t token = uint32_word(words[1]);
+    const uint32_t token = token_word(words[1]);
     return Var{token, value_word(words[2])};
 }
 
@@ -235,6 +260,18 @@ void Install::run(CommandContext& bench, std::string_view line) const
     for (GAUGEHDR* header : headers) {
         bench.host.install(header);
     }
+}
+
+Parameters Parameters::parse(const Words& words)
+{
+    return Parameters{words[1], join_words(Words(words.begin() + 2, words.end()))};
+}
+
+void Parameters::run(CommandContext& bench, std::string_view line) const
+{
+    GAUGEHDR* header = bench.gauge(gauge);
+    bench.trace.command(line);
+    bench.host.set_parameters(header, text);
 }
 
 Remove Remove::parse(const Words& words)

@@ -168,6 +168,20 @@ struct Install {
     std::vector<std::string> gauges;
 };
 
+struct Parameters {
+    static constexpr Syntax syntax{"parameters",
+                                   2,
+                                   any_number,
+                                   with_module,
+                                   "parameters GAUGE [TEXT...]",
+                                   "GAUGE's header's parameters read TEXT from now on"};
+    static Parameters parse(const Words& words);
+    void run(CommandContext& bench, std::string_view line) const;
+
+    std::string gauge;
+    std::string text;
+};
+
 struct Remove {
     static constexpr Syntax syntax{"remove",
                                    2,
@@ -274,7 +288,7 @@ struct Model {
 using Command = std::variant<command::Zone, command::Clock, command::Wait, command::Load,
                              command::Var, command::Soundlib, command::Install, command::Remove,
                              command::Frame, command::Click, command::Call, command::Callback,
-                             command::Snapshot, command::Model>;
+                             command::Snapshot, command::Model, command::Parameters>;
 
 // The command the words spell, checked for everything the words alone can tell (gauge
 // names are checked against the module when it runs). Throws ScriptError.

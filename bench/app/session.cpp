@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/os/crash_report.h"
 #include "bench/os/module_resources.h"
 #include "bench/os/standard_streams.h"
 #include "bench/os/time_zone.h"
@@ -44,6 +45,7 @@ Session::Session(const SessionOptions& options, std::FILE* trace_out, std::strin
     }
     host_.add_observer(&media_);
     host_.on_stop([this](const std::string& what) { stop_inside_module(what); });
+    host_.on_warn([this](const std::string& text) { commands_.warn(text); });
 }
 
 void Session::stop_inside_module(const std::string& what)
@@ -51,6 +53,10 @@ void Session::stop_inside_module(const std::string& what)
     // A line run on its own (the page's live panel) has no run to end: the host throws.
     if (run_errors_ == nullptr) {
         return;
+    }
+    // A fault on another thread may be ending the process already; it ends it alone.
+    if (!crash::claim_ending()) {
+        crash::wait_for_the_end();
     }
     trace_.flush();
     report(*run_errors_, what);
@@ -102,6 +108,11 @@ int Session::run(std::istream& script, const std::string& script_name, std::ostr
     int status = exit_ok;
     run_errors_ = &errors;
     running = this;
+    // A crash from here on writes the trace so far and says where the run was.
+    const std::string shown_script = shown_name(script_name);
+    crash::prepare();
+    crash::script(shown_script.c_str());
+    trace_.report_on_crash();
     try {
         check_outputs(script_name);
         run_lines(reader);
@@ -115,6 +126,7 @@ int Session::run(std::istream& script, const std::string& script_name, std::ostr
         status = exit_failure;
     }
     commands_.warn = plain_warn;
+    crash::script(nullptr);
     run_errors_ = nullptr;
     running = nullptr;
     return finish(status, errors);
@@ -123,6 +135,7 @@ int Session::run(std::istream& script, const std::string& script_name, std::ostr
 void Session::run_lines(LineReader& reader)
 {
     while (const auto line = reader.next()) {
+        crash::script_line(reader.line_number());
         run_line(*line);
         if (!trace_.flush()) {
             return;

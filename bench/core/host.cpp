@@ -1,6 +1,8 @@
 #include "bench/core/host.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstring>
 #include <unordered_set>
@@ -8,6 +10,8 @@
 
 #include "bench/core/loader.h"
 #include "bench/core/panel_services.h"
+#include "bench/os/crash_report.h"
+#include "bench/os/readable_memory.h"
 
 namespace tarnwick::bench {
 
@@ -79,12 +83,30 @@ constexpr PANELS make_panel_services()
     });
 }
 
+// The table, and traps in the slots just past its end: a module that counts one slot
+// too far is stopped by name like one that calls a slot the bench does not serve.
+struct ServiceTable {
+    PANELS table;
+    PANEL_SERVICE beyond[16];
+};
+
+constexpr ServiceTable make_service_table()
+{
+    ServiceTable services{make_panel_services(), {}};
+    panel_slots::fill<unserved_service, panel_service_names.size() * 4>(
+        services.beyond, std::make_index_sequence<std::size(services.beyond)>());
+    return services;
+}
+
 // Made by the compiler: no code runs before main to set it up.
-constinit PANELS panel_services = make_panel_services();
+constinit ServiceTable panel_services = make_service_table();
 
 // Behind each text buffer; a callback that writes past its buffer changes them.
 constexpr std::size_t guard_size = 16;
 constexpr char guard_byte = static_cast<char>(0xA5);
+
+// The longest gauge name read to check it can be read.
+constexpr std::size_t max_name_bytes = 4096;
 
 // A bound on the walks over module records, against lists that loop or never end.
 constexpr std::size_t max_records = 4096;
@@ -158,6 +180,33 @@ std::string_view kind_name(uint32_t type)
     }
 }
 
+// "at ADDRESS, which cannot be read": how a pointer into nowhere is named.
+std::string unreadable(const void* address)
+{
+    return "at " + address_text(address) + ", which cannot be read";
+}
+
+const char* routine_text(Routine routine)
+{
+    switch (routine) {
+    case Routine::query:
+        return "query routine";
+    case Routine::install:
+        return "install routine";
+    case Routine::initialize:
+        return "initialize routine";
+    case Routine::update:
+        return "update routine";
+    case Routine::generate:
+        return "generate routine";
+    case Routine::draw:
+        return "draw routine";
+    case Routine::kill:
+        return "kill routine";
+    }
+    return "routine";
+}
+
 bool runs(uint32_t type)
 {
     return type == ELEMENT_TYPE_STATIC_IMAGE || type == ELEMENT_TYPE_ICON ||
@@ -165,6 +214,78 @@ bool runs(uint32_t type)
 }
 
 }  // namespace
+
+std::string shown_gauge(const GAUGEHDR* header)
+{
+    return escape_text(gauge_name(header));
+}
+
+std::string wild_record(const GAUGEHDR* header)
+{
+    const std::string gauge = "the gauge '" + shown_gauge(header) + "': its";
+    ELEMENT_HEADER* const* top = header->elements_list;
+    if (top != nullptr && !readable(top, sizeof *top)) {
+        return gauge + " element list is " + unreadable(top);
+    }
+    // The elements depth first, as the host walks them, each checked before it is read:
+    // a next list being read, the element that owns it and how far it has been read.
+    struct Open {
+        ELEMENT_HEADER* const* list;
+        std::size_t owner;
+        std::size_t read;
+    };
+    std::vector<Open> open;
+    if (top != nullptr) {
+        open.push_back({top, 0, 0});
+    }
+    std::unordered_set<const ELEMENT_HEADER*> seen;
+    std::size_t count = 0;
+    while (!open.empty()) {
+        Open& list = open.back();
+        if (list.owner != 0 && !readable(list.list + list.read, sizeof *list.list)) {
+            return gauge + " element " + std::to_string(list.owner) + " has a next list " +
+                   (list.read == 0 ? "" : "whose entry " + std::to_string(list.read + 1) + " is ") +
+                   unreadable(list.list + list.read);
+        }
+        ELEMENT_HEADER* const element = list.list[list.read];
+        const std::size_t owner = list.owner;
+        const std::size_t place = ++list.read;
+        // The header's list is one pointer; a next list ends at its null.
+        if ((owner == 0 && place > 1) || element == nullptr) {
+            open.pop_back();
+            continue;
+        }
+        if (!seen.insert(element).second) {
+            continue;
+        }
+        const std::size_t number = ++count;
+        const std::string named =
+            gauge + " element " + std::to_string(number) + " (" +
+            (owner == 0 ? std::string("its first element")
+                        : "number " + std::to_string(place) + " in the next list of element " +
+                              std::to_string(owner)) +
+            ") is ";
+        if (!readable(element, sizeof(ELEMENT_HEADER)) ||
+            !readable(element, element_record_size(element->element_type))) {
+            return named + unreadable(element);
+        }
+        if (element->next_element != nullptr) {
+            open.push_back({element->next_element, number, 0});
+        }
+    }
+    const MOUSERECT* rows = header->mouse_rect;
+    for (std::size_t i = 0; rows != nullptr; ++i) {
+        if (!readable(rows + i, sizeof *rows)) {
+            return gauge + " mouse list " +
+                   (i == 0 ? "is " : "has its row " + std::to_string(i + 1) + " ") +
+                   unreadable(rows + i);
+        }
+        if (rows[i].rect_type == MOUSE_RECT_EOL) {
+            break;
+        }
+    }
+    return {};
+}
 
 std::vector<ELEMENT_HEADER*> element_tree(const GAUGEHDR* header)
 {
@@ -185,7 +306,7 @@ std::string unrun_element(const GAUGEHDR* header)
             return;
         }
         const std::string_view kind = kind_name(type);
-        refusal = "the gauge '" + std::string(gauge_name(header)) + "' has " +
+        refusal = "the gauge '" + shown_gauge(header) + "' has " +
                   (kind.empty() ? "an element of type " + std::to_string(type)
                                 : "a " + std::string(kind) + " element") +
                   ", element " + std::to_string(number) + " of its tree, " +
@@ -233,13 +354,34 @@ Host* Host::current()
 
 PANELS* Host::services()
 {
-    return &panel_services;
+    return &panel_services.table;
 }
 
 double Host::var(uint32_t token) const
 {
     const auto found = vars_.find(token);
     return found == vars_.end() ? 0.0 : found->second;
+}
+
+void Host::set_parameters(const GAUGEHDR* header, std::string text)
+{
+    parameters_[header] = std::move(text);
+}
+
+void Host::fill_parameters(GAUGEHDR* header)
+{
+    // One empty text for every gauge no script gave any.
+    static char no_parameters[1] = "";
+    const auto found = parameters_.find(header);
+    header->parameters = found != parameters_.end() ? found->second.data() : no_parameters;
+}
+
+void Host::fill_var(MODULE_VAR& var)
+{
+    double& value = vars_[var.id];
+    var.var_ptr = &value;
+    var.var_type = host_var_type_double;
+    var.var_value = value;
 }
 
 std::vector<Host::Instance>::iterator Host::first_instance(const GAUGEHDR* header)
@@ -256,14 +398,19 @@ bool Host::on_panel(const GAUGEHDR* header) const
 
 void Host::install(GAUGEHDR* header)
 {
-    // Before the module hears of the gauge: a kind the bench would pass over is refused.
+    // Before the module hears of the gauge: a record the host cannot read, or a kind the
+    // bench would pass over, is refused.
+    if (const std::string wild = wild_record(header); !wild.empty()) {
+        throw Failure(wild);
+    }
     if (const std::string refusal = unrun_element(header); !refusal.empty()) {
         throw Failure(refusal);
     }
-    Instance instance{header, gauge_name(header), element_tree(header), {}};
+    Instance instance{header, gauge_name(header), shown_gauge(header), element_tree(header), {}};
     for (ELEMENT_HEADER* element : instance.tree) {
         instance.elements.push_back(Element{element, {}, std::nullopt});
     }
+    warn_unserved(header, instance.tree);
     records_.add_gauge(header, instance.tree);
     panel_.push_back(std::move(instance));
     const auto position = static_cast<int32_t>(panel_.size());
@@ -274,6 +421,34 @@ void Host::install(GAUGEHDR* header)
     run_routine(header, Routine::initialize, 0);
     run_callback(header, PANEL_SERVICE_POST_INITIALIZE, 0);
     records_.verify();
+}
+
+void Host::warn_unserved(const GAUGEHDR* header, const std::vector<ELEMENT_HEADER*>& tree)
+{
+    if (!warn_) {
+        return;
+    }
+    const std::string gauge = "the gauge '" + shown_gauge(header) + "': its ";
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        const auto* icon = reinterpret_cast<const ELEMENT_ICON*>(tree[i]);
+        if (icon->header.element_type == ELEMENT_TYPE_ICON && icon->update_cb == nullptr &&
+            warned_.insert(icon).second) {
+            warn_(gauge + "element " + std::to_string(i + 1) +
+                  " is an icon with no update callback: the bench never changes its picture, "
+                  "and no icon line tells of it");
+        }
+    }
+    const MOUSERECT* areas = header->mouse_rect;
+    for (std::size_t i = 0; areas != nullptr && areas[i].rect_type != MOUSE_RECT_EOL; ++i) {
+        const MOUSERECT& area = areas[i];
+        if (area.rect_type == MOUSE_RECT_CHILD && area.mouse_function == nullptr &&
+            area.event_id != 0 && warned_.insert(&area).second) {
+            warn_(gauge + "mouse area " + std::to_string(i + 1) + " sends the key event " +
+                  std::to_string(area.event_id) +
+                  " without a mouse function: the bench calls only mouse functions, and a "
+                  "click there does nothing");
+        }
+    }
 }
 
 void Host::remove(GAUGEHDR* header)
@@ -294,6 +469,7 @@ void Host::frame()
     for (Instance& instance : panel_) {
         GAUGEHDR* header = instance.header;
         records_.write_host_fields(header, instance.tree, frames_);
+        fill_parameters(header);
         run_callback(header, PANEL_SERVICE_PRE_UPDATE, 0);
         run_routine(header, Routine::update, 0);
         update_elements(instance);
@@ -311,7 +487,10 @@ void Host::frame()
 void Host::update_elements(Instance& instance)
 {
     std::size_t string_number = 0;
+    std::size_t element_number = 0;
     for (Element& element : instance.elements) {
+        const crash::ModuleCall call(instance.shown.c_str(), "update callback", "element",
+                                     static_cast<long>(++element_number));
         if (element.record->element_type == ELEMENT_TYPE_ICON) {
             update_icon(instance, element);
         } else if (element.record->element_type == ELEMENT_TYPE_STRING) {
@@ -323,7 +502,7 @@ void Host::update_elements(Instance& instance)
 void Host::update_icon(Instance& instance, Element& element)
 {
     auto* icon = reinterpret_cast<ELEMENT_ICON*>(element.record);
-    icon->source_var.var_value = var(icon->source_var.id);
+    fill_var(icon->source_var);
     if (icon->update_cb == nullptr) {
         return;
     }
@@ -349,7 +528,9 @@ void Host::update_text(Instance& instance, Element& element, std::size_t number)
         buffer[0] = '\0';
     }
     text->string = buffer.data();
-    text->source_var[0].var_value = var(text->source_var[0].id);
+    for (MODULE_VAR& source : text->source_var) {
+        fill_var(source);
+    }
     if (text->update_cb == nullptr) {
         return;
     }
@@ -420,6 +601,10 @@ bool Host::click(GAUGEHDR* header, int32_t x, int32_t y, uint32_t flags)
     const MOUSERECT* area = mouse_area(header, x, y, number);
     if (area != nullptr && (area->mouse_flags & flags) != 0 && area->mouse_function != nullptr) {
         PIXPOINT point{x, y};
+        fill_parameters(header);
+        const std::string shown = shown_gauge(header);
+        const crash::ModuleCall call(shown.c_str(), "mouse function", "mouse area",
+                                     static_cast<long>(number));
         const uint32_t result = area->mouse_function(&point, flags);
         trace_.mouse(gauge_name(header), number, flags, result);
         records_.verify();
@@ -441,6 +626,9 @@ void Host::callback(GAUGEHDR* header, int32_t service, uintptr_t extra)
 
 void Host::run_routine(GAUGEHDR* header, Routine routine, int32_t value)
 {
+    fill_parameters(header);
+    const std::string shown = shown_gauge(header);
+    const crash::ModuleCall call(shown.c_str(), routine_text(routine));
     switch (routine) {
     case Routine::query:
         if (header->query_routine != nullptr) {
@@ -483,6 +671,9 @@ void Host::run_routine(GAUGEHDR* header, Routine routine, int32_t value)
 void Host::run_callback(GAUGEHDR* header, int32_t service, uintptr_t extra)
 {
     if (header->gauge_callback != nullptr) {
+        fill_parameters(header);
+        const std::string shown = shown_gauge(header);
+        const crash::ModuleCall call(shown.c_str(), "gauge callback", "service", service);
         header->gauge_callback(header, service, extra);
     }
 }
@@ -493,7 +684,28 @@ void Host::element_service(std::string_view routine, ELEMENT_HEADER* element,
     if (!trace_services_) {
         return;
     }
+    // The element and its gauge are read to name them: a pointer into nowhere stops the
+    // run by name instead.
+    if (element != nullptr && !readable(element, sizeof *element)) {
+        stop("the module called the host service element_list_" + std::string(routine) +
+             " with an element " + unreadable(element));
+    }
     const GAUGEHDR* header = element != nullptr ? element->gauge_header : nullptr;
+    if (header != nullptr && !readable(header, sizeof *header)) {
+        stop("the module called the host service element_list_" + std::string(routine) +
+             " with an element whose gauge header is " + unreadable(header));
+    }
+    if (header != nullptr && header->gauge_name != nullptr &&
+        !readable_string(header->gauge_name, max_name_bytes)) {
+        stop("the module called the host service element_list_" + std::string(routine) +
+             " with an element whose gauge's name is " + unreadable(header->gauge_name));
+    }
+    if (header != nullptr) {
+        if (const std::string wild = wild_record(header); !wild.empty()) {
+            stop("the module called the host service element_list_" + std::string(routine) +
+                 " with an element of a gauge whose records it cannot read: " + wild);
+        }
+    }
     const auto elements = element_tree(header);
     const auto found = std::find(elements.begin(), elements.end(), element);
     // 0: the element is not in the tree of the gauge it names.
@@ -517,16 +729,22 @@ void Host::lookup_var(MODULE_VAR* var)
         return;
     }
     write_var_host_fields(*var, frames_);
-    var->var_value = this->var(var->id);
+    fill_var(*var);
     trace_.read(var->id);
 }
 
 void Host::unserved_service(uint32_t offset)
 {
     trace_.unexpected_service(offset);
-    const std::string what = "the module called the host service " +
-                             std::string(panel_service_name(offset)) + " (offset " +
-                             std::to_string(offset) + "), which the bench does not serve";
+    const std::string_view name = panel_service_name(offset);
+    stop(name.empty() ? "the module called the slot at offset " + std::to_string(offset) +
+                            ", past the end of the host's service table"
+                      : "the module called the host service " + std::string(name) + " (offset " +
+                            std::to_string(offset) + "), which the bench does not serve");
+}
+
+void Host::stop(const std::string& what)
+{
     if (stop_) {
         stop_(what);
     }

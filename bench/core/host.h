@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bench/core/gauge_picture.h"
@@ -43,6 +44,9 @@ public:
     uintptr_t resource_handle() const { return resource_handle_; }
 
     void set_var(uint32_t token, double value) { vars_[token] = value; }
+    // The text the gauge's header's `parameters` points at whenever the module is called
+    // for it; empty until set.
+    void set_parameters(const GAUGEHDR* header, std::string text);
     double var(uint32_t token) const;
 
     bool on_panel(const GAUGEHDR* header) const;
@@ -80,10 +84,15 @@ public:
     // A call of the slot at this byte offset (at 32 bits), which the bench does not
     // serve: traced, then the run stops by the stop handler, never returning.
     [[noreturn]] void unserved_service(uint32_t offset);
+    // Stops the run inside a call of the module with this message, never returning.
+    [[noreturn]] void stop(const std::string& what);
     // How the run stops inside a call of the module, where no exception may pass (the
     // module's frames need not unwind): `stop` ends the run and the process. Without
     // one, or with one that returns, a Failure is thrown.
     void on_stop(std::function<void(const std::string&)> stop) { stop_ = std::move(stop); }
+    // Where the host tells the script's author of what it passes over (an icon with no
+    // callback, a mouse area that only names a key event), once for each.
+    void on_warn(std::function<void(const std::string&)> warn) { warn_ = std::move(warn); }
 
 private:
     struct Element {
@@ -96,13 +105,21 @@ private:
     struct Instance {
         GAUGEHDR* header;
         std::string_view name;
+        // The name as messages show it (escaped: a module's name is any bytes).
+        std::string shown;
         // The element tree in update order, walked once at installation.
         std::vector<ELEMENT_HEADER*> tree;
         std::vector<Element> elements;
     };
 
+    // The variable record's value, where it lies and its type, as the host gives them.
+    void fill_var(MODULE_VAR& var);
+    // The header's parameters, as `set_parameters` left them.
+    void fill_parameters(GAUGEHDR* header);
     void run_routine(GAUGEHDR* header, Routine routine, int32_t value);
     void run_callback(GAUGEHDR* header, int32_t service, uintptr_t extra);
+    // Tells of what in the gauge's records the bench passes over, once each.
+    void warn_unserved(const GAUGEHDR* header, const std::vector<ELEMENT_HEADER*>& tree);
     void update_elements(Instance& instance);
     void update_icon(Instance& instance, Element& element);
     void update_text(Instance& instance, Element& element, std::size_t number);
@@ -113,15 +130,27 @@ private:
     SoundLibrary& sounds_;
     bool trace_services_;
     uintptr_t resource_handle_ = 0;
+    // A node's value stays where it is while the map grows: var_ptr points at it.
     std::unordered_map<uint32_t, double> vars_;
+    std::map<const GAUGEHDR*, std::string> parameters_;
     std::vector<Instance> panel_;
     std::vector<HostObserver*> observers_;
     ModuleRecords records_;
     uint64_t frames_ = 0;
     std::function<void(const std::string&)> stop_;
+    std::function<void(const std::string&)> warn_;
+    // The records already warned of.
+    std::unordered_set<const void*> warned_;
     Host* previous_;
 };
 
+// The gauge's name as messages show it: escaped as the trace escapes texts, so that no
+// byte of the module's reaches the terminal as a control or forges a line.
+std::string shown_gauge(const GAUGEHDR* header);
+// The first of the gauge's records (its element list, an element, a next list, its mouse
+// list) that the host cannot read where the module's pointer leads, named with where it
+// hangs; empty when every record can be read.
+std::string wild_record(const GAUGEHDR* header);
 // The gauge's elements in update order, read as the host reads them: the header's one
 // pointer to the first element, then each element's next list, depth first.
 std::vector<ELEMENT_HEADER*> element_tree(const GAUGEHDR* header);

@@ -2,7 +2,16 @@
 
 #include <algorithm>
 
+#include "bench/os/readable_memory.h"
+
 namespace tarnwick::bench {
+
+namespace {
+
+// The longest name a gauge may have, as far as a name is checked to be readable.
+constexpr std::size_t max_name_bytes = 4096;
+
+}  // namespace
 
 LoadedModule::LoadedModule(const std::string& path, PANELS* services)
 {
@@ -26,7 +35,25 @@ LoadedModule::LoadedModule(const std::string& path, PANELS* services)
     constexpr std::size_t max_gauges = 1024;
     GAUGEHDR* const* table = linkage->gauge_table;
     for (std::size_t i = 0; i < max_gauges && table[i] != nullptr; ++i) {
+        // Every name is read to find a gauge: each header and name is checked first.
+        if (!readable(table[i], sizeof(GAUGEHDR))) {
+            throw LoadError("the module " + path + "'s gauge table has its entry " +
+                            std::to_string(i + 1) + " at " + address_text(table[i]) +
+                            ", which cannot be read");
+        }
+        const char* name = table[i]->gauge_name;
+        if (name != nullptr && !readable_string(name, max_name_bytes)) {
+            throw LoadError("the module " + path + "'s gauge " + std::to_string(i + 1) +
+                            " has its name at " + address_text(name) + ", which cannot be read");
+        }
         gauges_.push_back(table[i]);
+    }
+    if (gauges_.empty()) {
+        throw LoadError(
+            "the module " + path +
+            " has no gauges: the first entry of Linkage's gauge table is null. A module "
+            "built for 64 bits lays its records out at their natural alignment (8-byte "
+            "pointers); one packed at the published 32-bit layout is read there as zeros");
     }
 }
 

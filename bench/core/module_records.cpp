@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
+#include "bench/core/host.h"
 #include "bench/core/loader.h"
 
 namespace tarnwick::bench {
@@ -23,15 +25,20 @@ using Span = ModuleRecords::Span;
     HOST_FIELD(record, var.var_ptr), HOST_FIELD(record, var.var_type), \
         HOST_FIELD(record, var.var_value), HOST_FIELD(record, var.var_old)
 
+// Besides the host's own fields, the image fields a gauge may change while it runs
+// (its elements' positions, hide flags and text colours) are left out of the check: a
+// module that moves, hides or recolours an element is doing what the host allows.
 std::vector<Span> header_spans(std::vector<Span> element_spans)
 {
+    element_spans.push_back(HOST_FIELD(ELEMENT_HEADER, position));
+    element_spans.push_back(HOST_FIELD(ELEMENT_HEADER, image_flags));
     element_spans.push_back(HOST_FIELD(ELEMENT_HEADER, previous_position));
     element_spans.push_back(HOST_FIELD(ELEMENT_HEADER, ofs));
     element_spans.push_back(HOST_FIELD(ELEMENT_HEADER, previous_element));
     return element_spans;
 }
 
-// The fields the host writes in each record kind.
+// The fields the host writes in each record kind, and those the module may change.
 std::vector<Span> host_spans(const ELEMENT_HEADER* element)
 {
     switch (element->element_type) {
@@ -50,9 +57,10 @@ std::vector<Span> host_spans(const ELEMENT_HEADER* element)
              HOST_VAR_FIELDS(ELEMENT_STRING, source_var[2]), HOST_FIELD(ELEMENT_STRING, save_var),
              HOST_FIELD(ELEMENT_STRING, string), HOST_FIELD(ELEMENT_STRING, string_old),
              HOST_FIELD(ELEMENT_STRING, string_data), HOST_FIELD(ELEMENT_STRING, save_buffer),
-             HOST_FIELD(ELEMENT_STRING, drawing), HOST_FIELD(ELEMENT_STRING, char_width),
-             HOST_FIELD(ELEMENT_STRING, selection_start), HOST_FIELD(ELEMENT_STRING, selection_end),
-             HOST_FIELD(ELEMENT_STRING, save_global_seq),
+             HOST_FIELD(ELEMENT_STRING, fg_color), HOST_FIELD(ELEMENT_STRING, bg_color),
+             HOST_FIELD(ELEMENT_STRING, hilite_color), HOST_FIELD(ELEMENT_STRING, drawing),
+             HOST_FIELD(ELEMENT_STRING, char_width), HOST_FIELD(ELEMENT_STRING, selection_start),
+             HOST_FIELD(ELEMENT_STRING, selection_end), HOST_FIELD(ELEMENT_STRING, save_global_seq),
              HOST_FIELD(ELEMENT_STRING, use_user_color), HOST_FIELD(ELEMENT_STRING, user_color)});
     default:
         return header_spans({});
@@ -112,11 +120,104 @@ void fill(Record* record, std::size_t offset, std::size_t count, T value)
     }
 }
 
-// The size the host reads for an element of this type; an unknown type is read as far
-// as its header.
-std::size_t element_record_size(const ELEMENT_HEADER* element)
+// Where a byte of a record lies in the host's published layout: each field's offset
+// here and there, from the one list of the published layout (module/host_interface_layout.h).
+// A field that is itself a record, or an array of them (a header, variables), is mapped
+// field by field in turn.
+template <class Record>
+constexpr char record_key = 0;
+
+template <class Field>
+constexpr const char* nested_key()
 {
-    switch (element->element_type) {
+    using Element = std::remove_all_extents_t<Field>;
+    if constexpr (std::is_same_v<Element, MODULE_VAR>) {
+        return &record_key<MODULE_VAR>;
+    } else if constexpr (std::is_same_v<Element, ELEMENT_HEADER>) {
+        return &record_key<ELEMENT_HEADER>;
+    } else {
+        return nullptr;
+    }
+}
+
+struct PublishedField {
+    const char* record;
+    std::size_t native_offset;
+    std::size_t native_size;
+    std::size_t published_offset;
+    std::size_t published_size;  // 0: not given, as the native size but for pointers
+    std::size_t count;           // the entries of an array, 1 for any other field
+    const char* nested;
+};
+
+#define MEMBER_TYPE(record, field) decltype(static_cast<record*>(nullptr)->field)
+#define PUBLISHED_FIELD(record, field, offset, size)                                           \
+    PublishedField{&record_key<record>,                                                        \
+                   offsetof(record, field),                                                    \
+                   sizeof(static_cast<record*>(nullptr)->field),                               \
+                   offset,                                                                     \
+                   size,                                                                       \
+                   std::max<std::size_t>(                                                      \
+                       std::extent_v<std::remove_reference_t<MEMBER_TYPE(record, field)>>, 1), \
+                   nested_key<std::remove_reference_t<MEMBER_TYPE(record, field)>>()},
+#define PUBLISHED_OFFSET(record, field, offset) PUBLISHED_FIELD(record, field, offset, 0)
+#define PUBLISHED_SIZE(record, size)
+
+const PublishedField published_fields[] = {
+    HOST_LAYOUT(PUBLISHED_FIELD, PUBLISHED_OFFSET, PUBLISHED_SIZE)};
+
+#undef PUBLISHED_SIZE
+#undef PUBLISHED_FIELD
+#undef PUBLISHED_OFFSET
+#undef MEMBER_TYPE
+
+// The published offset of the byte at `native` of a record of this kind (at 32 bits the
+// same number).
+std::size_t published_offset(const char* record, std::size_t native)
+{
+    const PublishedField* field = nullptr;
+    for (const PublishedField& candidate : published_fields) {
+        if (candidate.record == record && candidate.native_offset <= native &&
+            (field == nullptr || candidate.native_offset > field->native_offset)) {
+            field = &candidate;
+        }
+    }
+    if (field == nullptr) {
+        return native;
+    }
+    const std::size_t published_size =
+        field->published_size != 0 ? field->published_size : field->native_size;
+    const std::size_t native_entry = field->native_size / field->count;
+    const std::size_t published_entry = published_size / field->count;
+    const std::size_t delta = native - field->native_offset;
+    const std::size_t entry = std::min(delta / native_entry, field->count - 1);
+    const std::size_t inside = delta - entry * native_entry;
+    // A byte past the field (padding the native build adds) counts as its last.
+    const std::size_t published_inside = field->nested != nullptr
+                                             ? published_offset(field->nested, inside)
+                                             : std::min(inside, published_entry - 1);
+    return field->published_offset + entry * published_entry + published_inside;
+}
+
+const char* element_key(uint32_t element_type)
+{
+    switch (element_type) {
+    case ELEMENT_TYPE_STATIC_IMAGE:
+        return &record_key<ELEMENT_STATIC_IMAGE>;
+    case ELEMENT_TYPE_ICON:
+        return &record_key<ELEMENT_ICON>;
+    case ELEMENT_TYPE_STRING:
+        return &record_key<ELEMENT_STRING>;
+    default:
+        return &record_key<ELEMENT_HEADER>;
+    }
+}
+
+}  // namespace
+
+std::size_t element_record_size(uint32_t element_type)
+{
+    switch (element_type) {
     case ELEMENT_TYPE_STATIC_IMAGE:
         return sizeof(ELEMENT_STATIC_IMAGE);
     case ELEMENT_TYPE_ICON:
@@ -127,8 +228,6 @@ std::size_t element_record_size(const ELEMENT_HEADER* element)
         return sizeof(ELEMENT_HEADER);
     }
 }
-
-}  // namespace
 
 void write_var_host_fields(MODULE_VAR& var, uint64_t frame)
 {
@@ -147,7 +246,7 @@ void* host_stamp_pointer(uint64_t frame)
     return reinterpret_cast<void*>(static_cast<uintptr_t>(host_stamp(frame)));
 }
 
-void ModuleRecords::add(const void* address, std::size_t size, std::string name,
+void ModuleRecords::add(const void* address, std::size_t size, const char* kind, std::string name,
                         std::vector<Span> host)
 {
     const auto* begin = static_cast<const std::byte*>(address);
@@ -160,7 +259,7 @@ void ModuleRecords::add(const void* address, std::size_t size, std::string name,
                               " overlap: a record is smaller than the host reads it");
         }
     }
-    Record record{begin, size, std::move(name), module_spans(size, std::move(host)), {}};
+    Record record{begin, size, kind, std::move(name), module_spans(size, std::move(host)), {}};
     for (const Span& span : record.module_spans) {
         record.module_bytes.insert(record.module_bytes.end(), begin + span.offset,
                                    begin + span.offset + span.size);
@@ -170,17 +269,18 @@ void ModuleRecords::add(const void* address, std::size_t size, std::string name,
 
 void ModuleRecords::add_gauge(GAUGEHDR* header, const std::vector<ELEMENT_HEADER*>& elements)
 {
-    const std::string gauge(gauge_name(header));
-    add(header, sizeof(GAUGEHDR), "\"" + gauge + "\" header",
+    const std::string gauge = shown_gauge(header);
+    add(header, sizeof(GAUGEHDR), &record_key<GAUGEHDR>, "\"" + gauge + "\" header",
         {gauge_header_spans.begin(), gauge_header_spans.end()});
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        add(elements[i], element_record_size(elements[i]),
+        add(elements[i], element_record_size(elements[i]->element_type),
+            element_key(elements[i]->element_type),
             "\"" + gauge + "\" element " + std::to_string(i + 1), host_spans(elements[i]));
     }
     if (header->mouse_rect != nullptr) {
         const std::size_t rows = mouse_rows(header->mouse_rect);
         for (std::size_t i = 0; i < rows; ++i) {
-            add(&header->mouse_rect[i], sizeof(MOUSERECT),
+            add(&header->mouse_rect[i], sizeof(MOUSERECT), &record_key<MOUSERECT>,
                 "\"" + gauge + "\" mouse row " + std::to_string(i + 1),
                 {mouse_rect_spans.begin(), mouse_rect_spans.end()});
         }
@@ -260,8 +360,11 @@ void ModuleRecords::verify() const
             if (std::memcmp(now, was, span.size) != 0) {
                 const auto changed =
                     std::mismatch(now, now + span.size, was).first - record.address;
-                throw RecordError("the module's record " + record.name + " changed at byte " +
-                                  std::to_string(changed) + ", which only the module may set");
+                throw RecordError(
+                    "the module's record " + record.name + " changed at byte " +
+                    std::to_string(
+                        published_offset(record.kind, static_cast<std::size_t>(changed))) +
+                    " (as the host lays the record out), which only the module may set");
             }
             at += span.size;
         }

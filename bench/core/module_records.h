@@ -1,5 +1,7 @@
 // The module's records as the host sees them. The host owns some fields of each record
-// and writes them at run time; every other byte is the module's and must never change.
+// and writes them at run time; the module may change a few of its own while it runs (an
+// element's position and hide flags, a text's colours); every other byte is the
+// module's and must never change.
 // The bench writes its fields with recognisable values, keeps a copy of the module's
 // bytes and checks them, so a module that writes into its records, or declares a record
 // too small for the host's fields, stops the run instead of passing by luck.
@@ -45,15 +47,26 @@ private:
     struct Record {
         const std::byte* address;
         std::size_t size;
+        // Which kind of record, to name a byte by its published offset.
+        const char* kind;
         std::string name;
         std::vector<Span> module_spans;
         std::vector<std::byte> module_bytes;
     };
 
-    void add(const void* address, std::size_t size, std::string name, std::vector<Span> host_spans);
+    void add(const void* address, std::size_t size, const char* kind, std::string name,
+             std::vector<Span> host_spans);
 
     std::vector<Record> records_;
 };
+
+// The size the host reads for an element of this type; an unknown type is read as far
+// as its header.
+std::size_t element_record_size(uint32_t element_type);
+
+// What the bench writes into a variable record's var_type: every value it holds is a
+// 64-bit double, which var_ptr points at.
+constexpr uint32_t host_var_type_double = 1;
 
 // The host's own fields of a variable record, as lookup_var and the element update
 // pass write them before the value.

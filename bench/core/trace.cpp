@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bench/os/crash_report.h"
 #include "bench/os/float_text.h"
 #include "bench/os/standard_streams.h"
 
@@ -152,8 +153,21 @@ void Trace::fail_with_errno(const char* otherwise)
     fail(errno != 0 ? std::strerror(errno) : otherwise);
 }
 
+void Trace::report_on_crash()
+{
+    if (file_ != nullptr) {
+        // Room for a block and the line that fills it: the gathered lines stay where the
+        // report was told they are, but for a line longer than a block.
+        pending_.reserve(2 * block_bytes);
+        crash_descriptor_ = fileno(file_);
+    }
+}
+
 bool Trace::flush()
 {
+    if (crash_descriptor_ >= 0) {
+        crash::trace_pending(crash_descriptor_, nullptr, 0);
+    }
     if (failed()) {
         pending_.clear();
         return false;
@@ -184,6 +198,7 @@ bool Trace::close()
             fail_with_errno("closing failed");
         }
         file_ = nullptr;
+        crash_descriptor_ = -1;
     }
     return !failed();
 }
@@ -193,6 +208,8 @@ void Trace::end_line()
     pending_ += '\n';
     if (stream_ != nullptr || pending_.size() >= block_bytes) {
         flush();
+    } else if (crash_descriptor_ >= 0 && !failed()) {
+        crash::trace_pending(crash_descriptor_, pending_.data(), pending_.size());
     }
 }
 

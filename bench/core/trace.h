@@ -57,6 +57,10 @@ public:
     void service(std::string_view routine, std::string_view gauge, std::size_t index,
                  std::optional<int32_t> value);
 
+    // From now on the lines gathered are where a crash's report finds them, to write
+    // them out before the process ends (the file given only).
+    void report_on_crash();
+
     // Writes out what is gathered. False once any write has failed: from then on the
     // lines are dropped, and `error` says what happened.
     bool flush();
@@ -87,6 +91,8 @@ private:
     std::string pending_;
     std::string error_;
     bool reader_gone_ = false;
+    // The file's descriptor for a crash's report, -1 without one.
+    int crash_descriptor_ = -1;
 };
 
 }  // namespace tarnwick::bench

@@ -92,6 +92,14 @@ constexpr int64_t max_side = 16384;
 
 }  // namespace
 
+std::optional<uint16_t> dib_depth(std::span<const std::byte> dib)
+{
+    if (dib.size() < info_header_size) {
+        return std::nullopt;
+    }
+    return read_u16(dib, 14);
+}
+
 std::optional<Bitmap> parse_dib(std::span<const std::byte> dib)
 {
     if (dib.size() < info_header_size) {
@@ -103,7 +111,7 @@ std::optional<Bitmap> parse_dib(std::span<const std::byte> dib)
     const uint16_t bits = read_u16(dib, 14);
     const uint32_t compression = read_u32(dib, 16);
     uint32_t colours = read_u32(dib, 32);
-    if (header_size < info_header_size || header_size > dib.size() || bits != 8 ||
+    if (header_size < info_header_size || header_size > dib.size() || (bits != 8 && bits != 24) ||
         compression != uncompressed) {
         return std::nullopt;
     }
@@ -111,12 +119,15 @@ std::optional<Bitmap> parse_dib(std::span<const std::byte> dib)
     if (width <= 0 || height == 0 || width > max_side || height > max_side || colours > 256) {
         return std::nullopt;
     }
-    if (colours == 0) {
+    // An 8-bit bitmap's palette is all 256 colours unless it says fewer; a 24-bit one
+    // holds its colours in its pixels, and a palette, if any, only as a hint.
+    if (colours == 0 && bits == 8) {
         colours = 256;
     }
     const std::size_t palette_at = header_size;
     const std::size_t pixels_at = palette_at + std::size_t{colours} * 4;
-    const std::size_t stride = (static_cast<std::size_t>(width) + 3) / 4 * 4;
+    const std::size_t bytes_per_pixel = bits / 8;
+    const std::size_t stride = (static_cast<std::size_t>(width) * bytes_per_pixel + 3) / 4 * 4;
     if (pixels_at > dib.size() ||
         stride * static_cast<std::size_t>(height) > dib.size() - pixels_at) {
         return std::nullopt;
@@ -137,9 +148,13 @@ std::optional<Bitmap> parse_dib(std::span<const std::byte> dib)
         const int64_t stored_row = bottom_up ? height - 1 - row : row;
         const std::size_t source = pixels_at + static_cast<std::size_t>(stored_row) * stride;
         for (int32_t x = 0; x < width; ++x) {
+            const std::size_t at = source + static_cast<std::size_t>(x) * bytes_per_pixel;
             bitmap.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
                           static_cast<std::size_t>(x)] =
-                palette[static_cast<uint8_t>(dib[source + static_cast<std::size_t>(x)])];
+                bits == 8
+                    ? palette[static_cast<uint8_t>(dib[at])]
+                    : Rgb{static_cast<uint8_t>(dib[at + 2]), static_cast<uint8_t>(dib[at + 1]),
+                          static_cast<uint8_t>(dib[at])};  // blue, green, red
         }
     }
     return bitmap;

@@ -86,9 +86,11 @@ struct Bitmap {
     }
 };
 
-// An uncompressed 8-bit palettized DIB as a resource holds it (info header, palette,
-// pixel rows; no file header). Rows are stored bottom-up for a positive height. Empty
-// for anything else, or when a size does not fit inside `dib`.
+// An uncompressed DIB as a resource holds it (info header, palette, pixel rows; no file
+// header), 8-bit palettized or 24-bit (blue, green, red). Rows are stored bottom-up for a
+// positive height. Empty for anything else, or when a size does not fit inside `dib`.
 std::optional<Bitmap> parse_dib(std::span<const std::byte> dib);
+// The bits per pixel a DIB's header gives, if it has a header.
+std::optional<uint16_t> dib_depth(std::span<const std::byte> dib);
 
 }  // namespace tarnwick::bench

@@ -100,7 +100,13 @@ public:
         }
         const Image& picture = renderer_.render(host_.pictures());
         for (const uint32_t id : renderer_.take_missing()) {
-            report(messages_, "the module has no readable bitmap " + hex_id(id));
+            const auto depth = renderer_.unread_depth(id);
+            report(messages_, depth ? "the module's bitmap " + hex_id(id) +
+                                          " was found but not read: it has " +
+                                          std::to_string(*depth) +
+                                          " bits per pixel (the bench reads uncompressed 8-bit "
+                                          "and 24-bit bitmaps)"
+                                    : "the module has no bitmap " + hex_id(id));
         }
         if (text_.ok() && !text_.error().empty()) {
             throw Failure("cannot draw the panel: " + text_.error());

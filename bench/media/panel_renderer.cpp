@@ -43,6 +43,12 @@ std::vector<uint32_t> PanelRenderer::take_missing()
     return std::exchange(missing_, {});
 }
 
+std::optional<uint16_t> PanelRenderer::unread_depth(uint32_t id) const
+{
+    const auto found = unread_depths_.find(id);
+    return found != unread_depths_.end() ? std::optional<uint16_t>(found->second) : std::nullopt;
+}
+
 const Bitmap* PanelRenderer::bitmap(int64_t id)
 {
     if (id < 0 || id > UINT32_MAX) {
@@ -54,6 +60,9 @@ const Bitmap* PanelRenderer::bitmap(int64_t id)
         slot->second = bytes ? parse_dib(*bytes) : std::nullopt;
         if (!slot->second) {
             missing_.push_back(static_cast<uint32_t>(id));
+            if (const auto depth = bytes ? dib_depth(*bytes) : std::nullopt) {
+                unread_depths_[static_cast<uint32_t>(id)] = *depth;
+            }
         }
     }
     return slot->second ? &*slot->second : nullptr;

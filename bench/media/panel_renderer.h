@@ -49,6 +49,9 @@ public:
 
     // Bitmap ids that were asked for and could not be read, for one warning each.
     std::vector<uint32_t> take_missing();
+    // Of a bitmap `take_missing` gave: the bits per pixel of the one the module has but
+    // the bench could not read; none when the module has none.
+    std::optional<uint16_t> unread_depth(uint32_t id) const;
 
 private:
     struct Extent {
@@ -77,6 +80,7 @@ private:
     std::size_t laid_out_ = 0;  // gauges on the canvas as it stands
     Image canvas_;
     std::vector<uint32_t> missing_;
+    std::map<uint32_t, uint16_t> unread_depths_;
     std::vector<Placement> placements_;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/os/crash_report.h"
 #include "bench/os/output_file.h"
 #include "bench/os/output_signals.h"
 #include "bench/os/standard_streams.h"
@@ -70,8 +71,34 @@ sigset_t ending_set()
 std::array<struct sigaction, NSIG> previous_actions{};
 bool handlers_installed = false;
 
+const char* fault_name(int signal_number)
+{
+    switch (signal_number) {
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGILL:
+        return "SIGILL";
+    default:
+        return "SIGFPE";
+    }
+}
+
 void remove_temporaries(int signal_number, siginfo_t* info, void*)
 {
+    // A fault of the program itself: one sent from outside (a user's kill) has no code.
+    const bool fault = (signal_number == SIGSEGV || signal_number == SIGBUS ||
+                        signal_number == SIGFPE || signal_number == SIGILL) &&
+                       info != nullptr && info->si_code > 0;
+    // Two threads ending the bench at once (a module's thread and the panel's call):
+    // the second waits for the first to end it.
+    if (!crash::claim_ending()) {
+        crash::wait_for_the_end();
+    }
+    if (fault) {
+        crash::write_report(fault_name(signal_number));
+    }
     if (child_process > 0) {
         ::kill(child_process, SIGKILL);
     }
@@ -88,9 +115,6 @@ void remove_temporaries(int signal_number, siginfo_t* info, void*)
     // A fault of the program itself happens again on return, under the handler that was
     // there before (the system's, or a sanitizer's). The same signal sent from outside
     // (a user's kill) ends the bench like any other.
-    const bool fault = (signal_number == SIGSEGV || signal_number == SIGBUS ||
-                        signal_number == SIGFPE || signal_number == SIGILL) &&
-                       info != nullptr && info->si_code > 0;
     if (fault) {
         ::sigaction(signal_number, &previous_actions[static_cast<std::size_t>(signal_number)],
                     nullptr);
@@ -143,6 +167,22 @@ SignalHold::~SignalHold()
         ::sigprocmask(SIG_SETMASK, &held_from, nullptr);
     }
 }
+
+namespace crash {
+
+void install_fault_handlers()
+{
+    install_handlers();
+}
+
+void wait_for_the_end() noexcept
+{
+    for (;;) {
+        ::pause();
+    }
+}
+
+}  // namespace crash
 
 void note_made_folder(const std::string& path)
 {

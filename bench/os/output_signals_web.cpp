@@ -5,10 +5,12 @@
 // removes them there, and the process ends by that signal, as the native bench does.
 // Run by node directly, outside a worker, and in the page, these do nothing.
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "bench/os/crash_report.h"
 #include "bench/os/output_file.h"
 #include "bench/os/output_signals.h"
 #include "bench/os/standard_streams.h"
@@ -33,6 +35,21 @@ int hold_depth = 0;
 }  // namespace
 
 namespace tarnwick {
+
+namespace crash {
+
+// In WebAssembly a fault is a trap of the engine, which ends the run its own way
+// (bench/web/engine_stop.js); and the module has no threads of its own.
+void install_fault_handlers() {}
+
+void wait_for_the_end() noexcept
+{
+    for (;;) {
+        ::pause();
+    }
+}
+
+}  // namespace crash
 
 SignalHold::SignalHold()
 {

@@ -7,6 +7,20 @@
  *   FOREIGN_NEEDLES     the background with two needles below it, on two host variables
  *   FOREIGN_CALL=OFF    the runnable gauge, whose update routine calls the service-table
  *                       slot at byte offset OFF (at 32 bits) with three arguments
+ *   FOREIGN_CRASH=N     the runnable gauge, crashing by a write to an address near zero:
+ *                       1 in its install routine, 2 in its gauge callback's service 6,
+ *                       3 in its icon's update callback once token 137 reads over 50,
+ *                       4 in its mouse function, 5 in a thread of its own started by the
+ *                       update routine, while the update routine calls a slot the
+ *                       host does not serve
+ *   FOREIGN_NAMED       the runnable gauge named with a line break and a terminal's
+ *                       escape sequence
+ *   FOREIGN_EMPTY       no gauge in the gauge table
+ *   FOREIGN_WILD=N      the runnable gauge with a pointer into nowhere: 1 its element
+ *                       list, 2 its background's next list, 3 the list's first element,
+ *                       4 its name, 5 its mouse list, 6 the element it hands the update
+ *                       service names a gauge header there, 7 its update routine calls
+ *                       the slot just past the host's table
  *
  * It imports no sound library and reads no clock. */
 #include <stdint.h>
@@ -180,25 +194,106 @@ static void* slot(uint32_t offset)
     return ImportTable.panels->slots[(offset - 24) / 4];
 }
 
+/* An address no system maps: the first page. */
+#define NOWHERE ((void*)(uintptr_t)16)
+
+#ifdef FOREIGN_CRASH
+static void crash_here(void)
+{
+    *(volatile int*)NOWHERE = 1;
+}
+#define CRASH_AT(place)           \
+    if (FOREIGN_CRASH == (place)) \
+    crash_here()
+#else
+#define CRASH_AT(place)
+#endif
+
+#if defined(FOREIGN_CRASH) && FOREIGN_CRASH == 5
+#include <pthread.h>
+static volatile int go = 0;
+static void* crash_in_thread(void* unused)
+{
+    (void)unused;
+    while (!go) {
+    }
+    crash_here();
+    return 0;
+}
+#endif
+
 extern GAUGEHDR oil_gauge;
 
 #define SLOT_ELEMENT_UPDATE 108
 #define SLOT_ELEMENT_PLOT 116
 #define SLOT_LOOKUP_VAR 160
 
+#if defined(FOREIGN_WILD) && FOREIGN_WILD == 6
+static ELEMENT_HEADER headless = {0, 0x240, {0, 0}, {0}, {0}, NOWHERE};
+#define SERVICE_ELEMENT (&headless)
+#else
+#define SERVICE_ELEMENT oil_gauge.elements_list[0]
+#endif
+
 static void element_service(uint32_t offset)
 {
-    ((void(FSAPI*)(ELEMENT_HEADER*))slot(offset))(oil_gauge.elements_list[0]);
+    ((void(FSAPI*)(ELEMENT_HEADER*))slot(offset))(SERVICE_ELEMENT);
 }
 
 static void FSAPI oil_update(void)
 {
+#if defined(FOREIGN_WILD) && FOREIGN_WILD == 7
+#define FOREIGN_CALL 344
+#endif
+#if defined(FOREIGN_CRASH) && FOREIGN_CRASH == 5
+#define FOREIGN_CALL 316
+    pthread_t thread;
+    pthread_create(&thread, 0, crash_in_thread, 0);
+    go = 1;
+#endif
 #ifdef FOREIGN_CALL
     static MODULE_VAR named = {0};
     ((void(FSAPI*)(MODULE_VAR*, uint32_t, const char*))slot(FOREIGN_CALL))(&named, 7, "OIL");
 #endif
     element_service(SLOT_ELEMENT_UPDATE);
 }
+
+static void FSAPI oil_install(int32_t place)
+{
+    (void)place;
+    CRASH_AT(1);
+}
+
+static void FSAPI oil_callback(GAUGEHDR* gauge, int32_t service, uintptr_t extra)
+{
+    (void)gauge;
+    (void)extra;
+    if (service == 6) {
+        CRASH_AT(2);
+    }
+}
+
+typedef struct {
+    uint32_t rect_type;
+    int32_t x, y, width, height;
+    int32_t cursor;
+    uint32_t help_id, flags;
+    uint32_t event_id;
+    uint32_t(FSAPI* function)(PIXPOINT*, uint32_t);
+    void* api_data;
+} MOUSERECT;
+
+static uint32_t FSAPI oil_click(PIXPOINT* point, uint32_t flags)
+{
+    (void)point;
+    (void)flags;
+    CRASH_AT(4);
+    return 0;
+}
+
+/* The whole gauge as one parent, a child that takes a left click, the end. */
+static MOUSERECT oil_mouse[] = {
+    {1, 0, 0, 0, 0}, {2, 0, 0, 80, 80, 0, 0, 0x20000000u, 0, oil_click}, {3}, {0}};
 
 static void FSAPI oil_draw(void)
 {
@@ -217,6 +312,9 @@ static double FSAPI pressure_icon(ELEMENT_ICON* icon)
 {
     (void)icon;
     ((void(FSAPI*)(MODULE_VAR*))slot(SLOT_LOOKUP_VAR))(&oil_pressure);
+    if (oil_pressure.var_value > 50.0) {
+        CRASH_AT(3);
+    }
     return oil_pressure.var_value > 50.0 ? 1.0 : 0.0;
 }
 
@@ -245,6 +343,10 @@ static ELEMENT_HEADER* lamp_and_label[] = {&lamp.header, &label.header, 0};
 #define BELOW_BACKGROUND lamp_and_label
 #endif
 
+#if defined(FOREIGN_WILD) && FOREIGN_WILD == 2
+#undef BELOW_BACKGROUND
+#define BELOW_BACKGROUND NOWHERE
+#endif
 static ELEMENT_STATIC_IMAGE background = {
     {0, 0x200, {0, 0}, {0}, {0}, &oil_gauge, 0, BELOW_BACKGROUND}};
 
@@ -256,13 +358,30 @@ static struct {
     ELEMENT_HEADER* not_in_the_list;
 } element_list = {&background.header, &stray.header};
 
+#ifndef FOREIGN_WILD
+#define FOREIGN_WILD 0
+#endif
+static ELEMENT_HEADER* wild_first = NOWHERE;
 GAUGEHDR oil_gauge = {
     .gauge_header_version = 800,
-    .gauge_name = "OilPSI",
-    .elements_list = &element_list.first,
+#ifdef FOREIGN_NAMED
+    .gauge_name = "Oil\ntarnwick-bench: forged\x1b[2J",
+#else
+    .gauge_name = FOREIGN_WILD == 4 ? NOWHERE : "OilPSI",
+#endif
+    .elements_list = FOREIGN_WILD == 1   ? NOWHERE
+                     : FOREIGN_WILD == 3 ? &wild_first
+                                         : &element_list.first,
+    .install = oil_install,
     .update = oil_update,
     .draw = oil_draw,
     .size_x_mm = 80,
+    .mouse_rect = FOREIGN_WILD == 5 ? NOWHERE : oil_mouse,
+    .gauge_callback = oil_callback,
 };
 
+#ifdef FOREIGN_EMPTY
+EXPORT GAUGESLINKAGE Linkage = {0x4F1, 0, 0, 0, 0, 0x800, {0, &oil_gauge}};
+#else
 EXPORT GAUGESLINKAGE Linkage = {0x4F1, 0, 0, 0, 0, 0x800, {&oil_gauge, 0}};
+#endif

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "bench/core/host.h"
 #include "bench/core/panel_services.h"
@@ -90,24 +92,58 @@ TEST(BenchHostRecords, WritesTheHostsFieldsAndLeavesTheModulesAlone)
     EXPECT_EQ(gauge.header.mouse_rect, gauge.mouse);
 }
 
+// What a gauge reads of the host: a variable's value through var_ptr, the header's
+// parameters.
+double FSAPI value_through_pointer(ELEMENT_ICON* icon)
+{
+    const MODULE_VAR& var = icon->source_var;
+    return var.var_type == host_var_type_double ? *static_cast<const double*>(var.var_ptr) : -1.0;
+}
+
+double FSAPI parameters_text(ELEMENT_STRING* text)
+{
+    const char* parameters = text->header.gauge_header->parameters;
+    std::strncpy(text->string, parameters, text->max_string_length);
+    text->string[text->max_string_length] = '\0';
+    return static_cast<double>(std::strlen(parameters));
+}
+
+TEST(BenchHostRecords, AGaugeReadsVariablesThroughTheirPointersAndItsParameters)
+{
+    Gauge gauge;
+    gauge.icon.update_cb = value_through_pointer;
+    gauge.text.update_cb = parameters_text;
+    BenchHost bench;
+    bench.host.set_var(1, 42.5);
+    bench.host.install(&gauge.header);
+    bench.host.frame();
+    bench.host.set_var(1, 7.0);
+    bench.host.set_parameters(&gauge.header, "ab c");
+    bench.host.frame();
+    EXPECT_EQ(bench.out.str(),
+              "icon test 42.5\ntext test 1 \"\" 0\nicon test 7\ntext test 1 \"ab c\" 4\n");
+}
+
 TEST(BenchHostRecords, AModuleThatChangesItsOwnFieldsStopsTheRun)
 {
     const struct {
         const char* what;
         void (*change)(ELEMENT_ICON*);
         const char* record;
+        // The byte as the host's published layout has it, whatever this build's layout.
+        const char* byte;
     } cases[] = {
-        {"its own position", [](ELEMENT_ICON* icon) { icon->header.position.x += 1; },
-         "\"test\" element 2"},
-        {"its picture count", [](ELEMENT_ICON* icon) { icon->num_icons = 3; },
-         "\"test\" element 2"},
+        {"its own resource", [](ELEMENT_ICON* icon) { icon->header.resource_id += 1; },
+         "\"test\" element 2", " changed at byte 4 "},
+        {"its picture count", [](ELEMENT_ICON* icon) { icon->num_icons = 3; }, "\"test\" element 2",
+         " changed at byte 112 "},
         {"a neighbour's font",
          [](ELEMENT_ICON* icon) {
              reinterpret_cast<ELEMENT_STRING*>(
                  icon->header.gauge_header->elements_list[0]->next_element[1])
                  ->font_name[0] = 'X';
          },
-         "\"test\" element 3"},
+         "\"test\" element 3", " changed at byte 248 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,9 +156,73 @@ TEST(BenchHostRecords, AModuleThatChangesItsOwnFieldsStopsTheRun)
             ADD_FAILURE() << "no RecordError";
         } catch (const RecordError& error) {
             EXPECT_NE(std::string(error.what()).find(c.record), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.byte), std::string::npos) << error.what();
         }
         icon_side_effect = nullptr;
     }
+}
+
+TEST(BenchHostRecords, AGaugeMayMoveHideAndRecolourItsElements)
+{
+    const struct {
+        const char* what;
+        void (*change)(ELEMENT_ICON*);
+    } cases[] = {
+        {"its position",
+         [](ELEMENT_ICON* icon) {
+             icon->header.position.x += 1;
+         }},
+        {"its hide flags",
+         [](ELEMENT_ICON* icon) {
+             icon->header.image_flags ^= 0x1000;
+         }},
+        {"its neighbour's colours",
+         [](ELEMENT_ICON* icon) {
+             auto* text = reinterpret_cast<ELEMENT_STRING*>(
+                 icon->header.gauge_header->elements_list[0]->next_element[1]);
+             text->fg_color = 0xFF0000;
+             text->bg_color = 0x00FF00;
+             text->hilite_color = 0x0000FF;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Gauge gauge;
+        BenchHost bench;
+        bench.host.install(&gauge.header);
+        icon_side_effect = c.change;
+        EXPECT_NO_THROW(bench.host.frame());
+        EXPECT_NO_THROW(bench.host.frame());
+        icon_side_effect = nullptr;
+    }
+}
+
+TEST(BenchHostRecords, WhatTheBenchPassesOverIsToldOnceForEachRecord)
+{
+    Gauge gauge;
+    gauge.icon.update_cb = nullptr;
+    MOUSERECT mouse[4] = {{.rect_type = MOUSE_RECT_PARENT},
+                          {.rect_type = MOUSE_RECT_CHILD,
+                           .relative_box = {0, 0, 10, 10},
+                           .mouse_flags = MOUSE_LEFTSINGLE,
+                           .event_id = 65580},
+                          {.rect_type = MOUSE_RECT_END_PARENT},
+                          {.rect_type = MOUSE_RECT_EOL}};
+    gauge.header.mouse_rect = mouse;
+    BenchHost bench;
+    std::vector<std::string> warnings;
+    bench.host.on_warn([&](const std::string& text) { warnings.push_back(text); });
+    bench.host.install(&gauge.header);
+    bench.host.install(&gauge.header);
+    bench.host.frame();
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "the gauge 'test': its element 2 is an icon with no update callback: the "
+                  "bench never changes its picture, and no icon line tells of it",
+                  "the gauge 'test': its mouse area 2 sends the key event 65580 without a "
+                  "mouse function: the bench calls only mouse functions, and a click there "
+                  "does nothing"}));
+    EXPECT_EQ(bench.out.str(), "text test 1 \"ok\" 0\ntext test 1 \"ok\" 0\n");
 }
 
 TEST(BenchHostRecords, ARecordTooSmallForTheHostsFieldsIsRefused)

@@ -21,12 +21,12 @@
 namespace tarnwick::bench {
 namespace {
 
-// An 8-bit DIB of `rows` (top row first, palette indices), stored bottom-up unless
-// `top_down`, each row padded to 4 bytes.
+// A DIB of `rows` (top row first, the bytes of its pixels: palette indices at 8 bits),
+// stored bottom-up unless `top_down`, each row padded to 4 bytes.
 Bytes dib(const std::vector<Rgb>& palette, const std::vector<std::vector<uint8_t>>& rows,
           bool top_down = false, uint16_t bits = 8)
 {
-    const auto width = static_cast<int32_t>(rows[0].size());
+    const auto width = static_cast<int32_t>(rows[0].size() * 8 / bits);
     const auto height = static_cast<int32_t>(rows.size());
     Bytes out;
     put_u32(out, 40);
@@ -50,7 +50,7 @@ Bytes dib(const std::vector<Rgb>& palette, const std::vector<std::vector<uint8_t
         for (const uint8_t index : row) {
             out.push_back(static_cast<std::byte>(index));
         }
-        out.resize(out.size() + static_cast<std::size_t>((4 - width % 4) % 4));
+        out.resize(out.size() + (4 - row.size() % 4) % 4);
     }
     return out;
 }
@@ -76,6 +76,23 @@ TEST(BenchDib, ReadsRowsTopDownWhicheverWayTheyAreStored)
     }
 }
 
+TEST(BenchDib, ReadsTwentyFourBitPixelsAsBlueGreenRed)
+{
+    // Two pixels a row: six bytes, padded to eight.
+    const std::vector<std::vector<uint8_t>> rows = {{30, 30, 200, 255, 255, 255},
+                                                    {255, 0, 0, 20, 200, 20}};
+    for (const bool top_down : {false, true}) {
+        const auto bitmap = parse_dib(dib({}, rows, top_down, 24));
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->width, 2);
+        EXPECT_EQ(bitmap->height, 2);
+        EXPECT_EQ(bitmap->at(0, 0), red);
+        EXPECT_EQ(bitmap->at(1, 0), white);
+        EXPECT_EQ(bitmap->at(0, 1), pure_blue);
+        EXPECT_EQ(bitmap->at(1, 1), green);
+    }
+}
+
 TEST(BenchDib, RefusesWhatItCannotDrawOrWhatDoesNotFit)
 {
     const Bytes good = dib({black, red}, {{0, 1}, {1, 0}});
@@ -83,7 +100,8 @@ TEST(BenchDib, RefusesWhatItCannotDrawOrWhatDoesNotFit)
     for (std::size_t size = 0; size < good.size(); ++size) {
         EXPECT_FALSE(parse_dib(std::span(good).first(size))) << "cut at " << size;
     }
-    EXPECT_FALSE(parse_dib(dib({black, red}, {{0, 1}}, false, 24)));
+    EXPECT_FALSE(parse_dib(dib({black, red}, {{0, 1}}, false, 4)));
+    EXPECT_EQ(dib_depth(dib({black, red}, {{0, 1}}, false, 4)), 4);
     Bytes compressed = good;
     compressed[16] = std::byte{1};
     EXPECT_FALSE(parse_dib(compressed));

@@ -9,6 +9,7 @@
 #include "bench/app/commands.h"
 #include "bench/core/script.h"
 #include "bench/core/wall_clock.h"
+#include "module/host_tokens.h"
 
 namespace tarnwick::bench {
 namespace {
@@ -221,8 +222,19 @@ TEST(BenchParseCommand, BuildsTheCommandsWithTheirDefaults)
         (Words{"switch", "lamp", "switch"}));
     EXPECT_EQ(std::get<command::Var>(parse_command({"var", "0xffffffff", "-inf"})).token,
               0xFFFFFFFFu);
+    // The host's names of the module's tokens stand for their numbers.
+    for (const HostToken& token : host_tokens) {
+        EXPECT_EQ(std::get<command::Var>(parse_command({"var", token.name, "1"})).token, token.id)
+            << token.name;
+    }
     EXPECT_EQ(std::get<command::Clock>(parse_command({"clock", "1970-01-01T00:00:01.000Z"})).ms,
               1000);
+
+    const auto parameters = std::get<command::Parameters>(
+        parse_command({"parameters", "display", "units=metric", "big"}));
+    EXPECT_EQ(parameters.gauge, "display");
+    EXPECT_EQ(parameters.text, "units=metric big");
+    EXPECT_EQ(std::get<command::Parameters>(parse_command({"parameters", "lamp"})).text, "");
 }
 
 TEST(BenchParseCommand, RejectsMalformedCommandsWithWhatWouldBeRight)
@@ -233,6 +245,10 @@ TEST(BenchParseCommand, RejectsMalformedCommandsWithWhatWouldBeRight)
         "or wheeldown";
     const std::string routines =
         ", expected query, install, initialize, update, generate, draw or kill";
+    const std::string tokens =
+        ", expected TICK18, GROUND_ALTITUDE, AIRCRAFT_ON_GROUND, AIRSPEED, VERTICAL_SPEED, "
+        "PLANE_ALTITUDE, ENGINE1_THROTTLE_LEVER_POS, ENGINE1_MIXTURE_LEVER_POS, ENGINE1_N1_RPM, "
+        "DISPLAY_UNITS, AMBIENT_WIND_VEL or ELEVATOR_DEFLECTION (or a token's number)";
     const std::pair<Words, std::string> cases[] = {
         {{"jump"}, "unknown command 'jump'" + commands},
         {{"frme"}, "unknown command 'frme' (did you mean 'frame'?)" + commands},
@@ -255,7 +271,14 @@ TEST(BenchParseCommand, RejectsMalformedCommandsWithWhatWouldBeRight)
         {{"var", "-1", "1"}, "number out of range '-1', expected 0 to 4294967295"},
         {{"var", "4294967296", "1"}, "number out of range '4294967296', expected 0 to 4294967295"},
         {{"var", "60", "one"}, "bad number 'one'"},
+        {{"var", "AIRSPEEED", "1"},
+         "unknown host variable 'AIRSPEEED' (did you mean 'AIRSPEED'?)" + tokens},
+        {{"var", "airspeed", "1"},
+         "unknown host variable 'airspeed' (did you mean 'AIRSPEED'?)" + tokens},
+        {{"var", "6l", "1"}, "bad number '6l'"},
         {{"install"}, "wrong number of words for 'install', expected install GAUGE..."},
+        {{"parameters"},
+         "wrong number of words for 'parameters', expected parameters GAUGE [TEXT...]"},
         {{"remove", "switch", "lamp"}, "wrong number of words for 'remove', expected remove GAUGE"},
         {{"click", "switch", "10"},
          "wrong number of words for 'click', expected click GAUGE X Y [EVENT]"},

@@ -33,6 +33,16 @@ ROWS = [
     # Bytes that are not UTF-8: fine in a comment, no command.
     ("invalid_utf8", "var 60 1 # café in a comment is fine\n".encode() + b"\xff\xfe frame",
      r"unknown command '\xff\xfe'" + COMMANDS, 2, []),
+    # A host variable by the host's name, or a number; any other word lists the names.
+    ("unknown_variable", b"var AIRSPEED 85\nvar 61 85\nvar AIR_SPEED 85",
+     "unknown host variable 'AIR_SPEED' (did you mean 'AIRSPEED'?), expected TICK18, GROUND_ALTITUDE, "
+     "AIRCRAFT_ON_GROUND, AIRSPEED, VERTICAL_SPEED, PLANE_ALTITUDE, ENGINE1_THROTTLE_LEVER_POS, "
+     "ENGINE1_MIXTURE_LEVER_POS, ENGINE1_N1_RPM, DISPLAY_UNITS, AMBIENT_WIND_VEL or ELEVATOR_DEFLECTION "
+     "(or a token's number)", 2, []),
+    ("parameters_unknown_gauge", b"parameters display units metric\nparameters dispaly units metric",
+     "unknown gauge 'dispaly' (did you mean 'display'?), expected switch, lamp, setup or display", 2, []),
+    ("parameters_word_count", b"parameters lamp\nparameters", "wrong number of words for 'parameters', expected "
+     "parameters GAUGE [TEXT...]", 2, []),
     ("long_line", b"var 60 1\nvar 61 " + b"1" * 70000, "line too long", 2, []),
     # A module that cannot be loaded stops the run before the command that needs it.
     ("module_missing", b"var 60 1\ninstall switch",
