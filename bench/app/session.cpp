@@ -114,6 +114,10 @@ int Session::run(std::istream& script, const std::string& script_name, std::ostr
         report(errors, failure.what());
         status = exit_failure;
     }
+    // The module ends while the run can still report it: what its deinit routine and
+    // its unload-time work call is traced, and a call the bench does not serve stops the
+    // run before any file is put in place.
+    commands_.unload_module();
     commands_.warn = plain_warn;
     run_errors_ = nullptr;
     running = nullptr;

@@ -7,6 +7,12 @@
  *   FOREIGN_NEEDLES     the background with two needles below it, on two host variables
  *   FOREIGN_CALL=OFF    the runnable gauge, whose update routine calls the service-table
  *                       slot at byte offset OFF (at 32 bits) with three arguments
+ *   FOREIGN_FROM_INIT, FOREIGN_FROM_DEINIT, FOREIGN_FROM_UNLOAD
+ *                       the runnable gauge, whose module_init (Linkage's init routine),
+ *                       module_deinit, or unload-time work (a library destructor, or
+ *                       DllMain's process detach) calls a service the host serves (the
+ *                       element list's query, kill or erase) and then, with
+ *                       FOREIGN_CALL, that slot instead of the update routine
  *
  * It imports no sound library and reads no clock. */
 #include <stdint.h>
@@ -139,8 +145,8 @@ typedef struct GAUGEHDR {
 
 typedef struct {
     uint32_t module_id;
-    void* module_init;
-    void* module_deinit;
+    ROUTINE module_init;
+    ROUTINE module_deinit;
     uint32_t flags, module_priority, module_version;
     GAUGEHDR* gauge_table[2];
 } GAUGESLINKAGE;
@@ -191,14 +197,77 @@ static void element_service(uint32_t offset)
     ((void(FSAPI*)(ELEMENT_HEADER*))slot(offset))(oil_gauge.elements_list[0]);
 }
 
-static void FSAPI oil_update(void)
+#define SLOT_ELEMENT_QUERY 96
+#define SLOT_ELEMENT_KILL 124
+#define SLOT_ELEMENT_ERASE 120
+
+static void unserved_call(void)
 {
 #ifdef FOREIGN_CALL
     static MODULE_VAR named = {0};
     ((void(FSAPI*)(MODULE_VAR*, uint32_t, const char*))slot(FOREIGN_CALL))(&named, 7, "OIL");
 #endif
+}
+
+#if defined(FOREIGN_FROM_INIT) || defined(FOREIGN_FROM_DEINIT) || defined(FOREIGN_FROM_UNLOAD)
+#define FROM_UPDATE 0
+#else
+#define FROM_UPDATE 1
+#endif
+
+static void FSAPI oil_update(void)
+{
+    if (FROM_UPDATE) {
+        unserved_call();
+    }
     element_service(SLOT_ELEMENT_UPDATE);
 }
+
+#ifdef FOREIGN_FROM_INIT
+static void FSAPI module_init(void)
+{
+    element_service(SLOT_ELEMENT_QUERY);
+    unserved_call();
+}
+#define MODULE_INIT module_init
+#else
+#define MODULE_INIT 0
+#endif
+
+#ifdef FOREIGN_FROM_DEINIT
+static void FSAPI module_deinit(void)
+{
+    element_service(SLOT_ELEMENT_KILL);
+    unserved_call();
+}
+#define MODULE_DEINIT module_deinit
+#else
+#define MODULE_DEINIT 0
+#endif
+
+#ifdef FOREIGN_FROM_UNLOAD
+static void unloading(void)
+{
+    element_service(SLOT_ELEMENT_ERASE);
+    unserved_call();
+}
+#ifdef _WIN32
+int FSAPI DllMain(void* instance, unsigned long reason, void* reserved)
+{
+    (void)instance;
+    (void)reserved;
+    if (reason == 0) { /* process detach */
+        unloading();
+    }
+    return 1;
+}
+#else
+__attribute__((destructor)) static void library_unloaded(void)
+{
+    unloading();
+}
+#endif
+#endif
 
 static void FSAPI oil_draw(void)
 {
@@ -265,4 +334,4 @@ GAUGEHDR oil_gauge = {
     .size_x_mm = 80,
 };
 
-EXPORT GAUGESLINKAGE Linkage = {0x4F1, 0, 0, 0, 0, 0x800, {&oil_gauge, 0}};
+EXPORT GAUGESLINKAGE Linkage = {0x4F1, MODULE_INIT, MODULE_DEINIT, 0, 0, 0x800, {&oil_gauge, 0}};

@@ -47,6 +47,16 @@ CASES = [
      unserved(148, "register_var_by_name")),
     ("call316", "install OilPSI\nframe\nframe\n", 1, "> install OilPSI\n> frame\nunexpected service 316\n",
      unserved(316, "send_key_event")),
+    # Linkage's init routine is called once the module is loaded, its deinit routine and
+    # its unload-time work when the run ends: what they call is traced, and a call of a
+    # slot the bench does not serve stops the run before any file is put in place.
+    ("init148", "load\ninstall OilPSI\n", 1, "> load\nservice query OilPSI 1\nunexpected service 148\n",
+     unserved(148, "register_var_by_name")),
+    ("deinit316", "install OilPSI\n", 1, "> install OilPSI\nservice kill OilPSI 1\nunexpected service 316\n",
+     unserved(316, "send_key_event")),
+    ("unload148", "install OilPSI\n", 1, "> install OilPSI\nservice erase OilPSI 1\nunexpected service 148\n",
+     unserved(148, "register_var_by_name")),
+    ("unloads", "install OilPSI\n", 0, "> install OilPSI\nservice erase OilPSI 1\n", ""),
 ]
 
 
