@@ -152,6 +152,13 @@ void Trace::fail_with_errno(const char* otherwise)
     fail(errno != 0 ? std::strerror(errno) : otherwise);
 }
 
+void Trace::write_to(OutputFile& out, std::string name)
+{
+    output_ = &out;
+    file_ = nullptr;
+    name_ = std::move(name);
+}
+
 bool Trace::flush()
 {
     if (failed()) {
@@ -163,6 +170,10 @@ bool Trace::flush()
         stream_->flush();
         if (!*stream_) {
             fail("the stream failed");
+        }
+    } else if (output_ != nullptr) {
+        if (!output_->write(pending_) || !output_->flush()) {
+            fail(output_->error().c_str());
         }
     } else if (file_ != nullptr && (!pending_.empty() || std::ferror(file_) != 0)) {
         errno = write_to_stream(file_, pending_.data(), pending_.size());

@@ -3,7 +3,8 @@
  *
  *   TARNWICK_FAULT=KIND:N[:ERRNO][,KIND:N[:ERRNO]...]
  *       the Nth call (from 1) of KIND fails with ERRNO (a name: EIO, ENOSPC, EDQUOT,
- *       EINTR, EPERM, ...); several faults at once are separated by commas.
+ *       EINTR, EPERM, ...); several faults at once are separated by commas. For a
+ *       write, ZERO instead of an error name: the call writes nothing and returns 0.
  *   TARNWICK_FAULT_COUNTS=FILE
  *       at exit, FILE gets one line per kind, "KIND COUNT", and one line "EVENT
  *       ALLOCATIONS" for each moment where running out of memory is most telling, with
@@ -70,8 +71,14 @@ static char failed_file[1024]; /* the file of the call failed, if any */
 static int armed;              /* allocations are counted from main on */
 static int inside;             /* the library's own work: nothing counted */
 
+/* Not an error number: a write that returns 0. */
+#define zero_written (-1)
+
 static int errno_named(const char* name)
 {
+    if (strcmp(name, "ZERO") == 0) {
+        return zero_written;
+    }
     static const struct {
         const char* name;
         int value;
@@ -205,6 +212,9 @@ static int fails_on(int kind, int descriptor)
 ssize_t write(int descriptor, const void* bytes, size_t size)
 {
     const int error = fails_on(k_write, descriptor);
+    if (error == zero_written) {
+        return 0;
+    }
     if (error != 0) {
         errno = error;
         return -1;
@@ -215,6 +225,9 @@ ssize_t write(int descriptor, const void* bytes, size_t size)
 ssize_t pwrite(int descriptor, const void* bytes, size_t size, off_t offset)
 {
     const int error = fails_on(k_write, descriptor);
+    if (error == zero_written) {
+        return 0;
+    }
     if (error != 0) {
         errno = error;
         return -1;
