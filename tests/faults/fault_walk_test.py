@@ -11,12 +11,16 @@ run makes) is first made without a fault, its calls counted by the preloaded lib
 
 - every write, sync, close, rename, folder made, file opened and mode set, with a disk's
   errors in turn (EIO, ENOSPC, EDQUOT, EPERM), and every write and close once more with
-  EINTR, which the bench takes up again: that run must succeed;
+  EINTR, which the bench takes up again: that run must succeed, and every write once
+  more by writing nothing and returning 0, which must fail;
+- every removal (the previous file kept aside, a hidden temporary, a folder made for
+  the run), alone and after a failed sync: what stays must be said on a warning line;
 - allocations: each of the first 500 (the command line and the start of the run), then
   a stride of 97, and the three after each hidden temporary or folder made (a full walk
   is some 7,000 runs);
 - FreeType calls: the first twenty (the library, the face, the first sizes), then a
-  stride of 397;
+  stride of 397; FreeType must take no memory from the C library during the run (it
+  does not survive every allocation that fails inside it);
 - the 200 allocations before gnuplot starts (the end of its script, its picture's file,
   looking it up);
 - two faults at once while the files go in place: a rename, and then the rename or the
@@ -230,6 +234,10 @@ class FaultWalk(unittest.TestCase):
             self.assertEqual(reference["left"], [])
             counts = read_counts(os.path.join(base, "counts"))
             self.assertGreater(counts["write"], 0, "the bench's writes go through the preloaded library")
+            self.assertGreater(counts["freetype"], 0, "the bench's FreeType calls go through the preloaded library")
+            # FreeType does not survive every allocation that fails inside it: it takes
+            # none from the C library during a run.
+            self.assertEqual(counts.get("freetype_alloc", 0), 0, "FreeType allocated from the C library")
             points = walk_points(counts)
             started = time.monotonic()
             workers = max(1, min(4, os.cpu_count() or 1))
