@@ -3,6 +3,9 @@
 //
 //   node web_run.js TARNWICK_BENCH_JS ARGUMENTS...
 //
+// TARNWICK_IGNORED_SIGNALS: the signals ignored where the run was started, as the hex
+// mask of /proc/PID/status's SigIgn (tools/web reads it before node resets them).
+//
 // The bench runs in a worker thread, since only node's main thread receives signals and
 // a run keeps its own thread busy. The worker tells this thread each temporary file and
 // folder it makes (bench/os/output_signals_web.cpp); on a signal this thread waits until
@@ -86,7 +89,13 @@ function main() {
   worker.stdout.on("data", (chunk) => fs.writeSync(1, chunk));
   worker.stderr.on("data", (chunk) => fs.writeSync(2, chunk));
   channel.port1.on("message", take);
-  for (const signal of ENDING) process.on(signal, () => endBy(signal));
+  // A signal ignored where the run started (SIGHUP under nohup) stays ignored, as the
+  // native bench leaves it: node itself gave it its default action at its start.
+  const ignored = BigInt("0x" + (process.env.TARNWICK_IGNORED_SIGNALS || "0"));
+  for (const signal of ENDING) {
+    const bit = 1n << BigInt(os.constants.signals[signal] - 1);
+    process.on(signal, (ignored & bit) !== 0n ? () => {} : () => endBy(signal));
+  }
   worker.on("error", (error) => {
     fs.writeSync(2, `${error && error.stack ? error.stack : error}\n`);
     process.exitCode = 1;

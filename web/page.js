@@ -214,13 +214,14 @@ class Page {
   // The live panel up in this instance, with the settings: false, with the reason
   // shown, when a setting is refused.
   start() {
-    const status = this.api.start(...this.settings.values(), ...this.failures.plan());
+    const values = this.settings.startValues();
+    const status = this.api.start(...values, ...this.failures.plan());
     if (status === 2) {
       this.settings.refuse(this.api.message());
       return false;
     }
     if (status !== 0) throw new Error(`The module could not be loaded: ${this.api.message()}`);
-    this.settings.accepted();
+    this.settings.accepted(values);
     this.chart.clear();
     this.debrief.abandon();
     this.launchStart = undefined;

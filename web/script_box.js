@@ -138,18 +138,19 @@ export class ScriptBox {
     if (said) this.say(said);
   }
 
+  // The trace arrives as a Blob with its head decoded (script_worker.js): shown as it is,
+  // the whole only linked, never read on this thread.
   show(name, result) {
-    const trace = new TextDecoder().decode(result.trace);
-    this.state.script = { name, status: result.status, trace, errors: result.errors, texts: result.view.texts };
-    $("trace").textContent = trace.length > 200000
-      ? trace.slice(0, 200000) + "\n… (the whole trace is in the download)"
-      : trace;
+    this.state.script = { name, status: result.status, trace: result.trace, errors: result.errors,
+                          texts: result.view.texts };
+    $("trace").textContent = result.shownWhole ? result.head
+      : result.head + "\n… (the whole trace is in the download)";
     $("script-error").textContent = result.errors;
     $("script-error").hidden = result.errors === "";
     this.say(result.status === 0 ? `${name} ran to its end` : `${name} stopped, exit status ${result.status}`);
     const link = $("download");
     if (link.href) URL.revokeObjectURL(link.href);
-    link.href = URL.createObjectURL(new Blob([result.trace], { type: "text/plain" }));
+    link.href = URL.createObjectURL(result.trace);
     link.download = name.replace(/\.tws$/, "") + ".trace";
     link.hidden = false;
     this.onResult(result);

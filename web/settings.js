@@ -5,6 +5,8 @@
 export class Settings {
   constructor(list, onChange) {
     this.list = list;
+    // The values the launch last took: what a restart takes while one typed is refused.
+    this.taken = list.map((setting) => setting.value);
     this.inputs = new Map();
     this.message = document.getElementById("settings-message");
     const holder = document.getElementById("settings");
@@ -28,12 +30,23 @@ export class Settings {
     return this.list.map((setting) => Number(this.inputs.get(setting.id).value));
   }
 
+  // The values to start a launch with: those typed when each is in its range, else the
+  // last ones the launch took (a value typed while a restart was under way).
+  startValues() {
+    return this.list.every((setting) => this.inRange(setting)) ? this.values() : this.taken;
+  }
+
+  inRange(setting) {
+    const input = this.inputs.get(setting.id);
+    const value = Number(input.value);
+    return input.value.trim() !== "" && Number.isFinite(value) && value >= setting.min && value <= setting.max;
+  }
+
   // Whether every value is in its range; the first that is not is named.
   valid() {
     for (const setting of this.list) {
       const input = this.inputs.get(setting.id);
-      const value = Number(input.value);
-      if (input.value.trim() === "" || !Number.isFinite(value) || value < setting.min || value > setting.max) {
+      if (!this.inRange(setting)) {
         this.refuse(`${setting.label} ${input.value || "(empty)"} ${setting.unit} is refused: the launch takes ` +
                     `${setting.min} to ${setting.max} ${setting.unit}. The launch goes on with the last values.`);
         input.setAttribute("aria-invalid", "true");
@@ -49,9 +62,13 @@ export class Settings {
     this.message.hidden = false;
   }
 
-  accepted() {
-    this.message.hidden = true;
-    this.message.textContent = "";
+  // The launch took `values`; a refusal of a value typed meanwhile stays shown.
+  accepted(values) {
+    this.taken = values;
+    if (this.list.every((setting) => this.inRange(setting))) {
+      this.message.hidden = true;
+      this.message.textContent = "";
+    }
   }
 
   reset() {

@@ -44,6 +44,14 @@ void CommandContext::load_module()
     }
 }
 
+void CommandContext::unload_module()
+{
+    if (module_) {
+        module_->unload();
+        module_.reset();
+    }
+}
+
 GAUGEHDR* CommandContext::gauge(const std::string& name) const
 {
     GAUGEHDR* header = module_->find_gauge(name);

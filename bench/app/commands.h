@@ -48,6 +48,8 @@ public:
     bool module_loaded() const { return module_ != nullptr; }
     // Loads the module, once; throws LoadError.
     void load_module();
+    // Ends the module, if loaded: its deinit routine, then its unload-time work.
+    void unload_module();
     // The first gauge of the module's table with this name; throws ScriptError if none.
     GAUGEHDR* gauge(const std::string& name) const;
     // The same, and it must be on the panel.

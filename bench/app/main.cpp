@@ -96,6 +96,9 @@ void add_run_options(CLI::App& run, Arguments& arguments)
     run.add_option("--module", session.module_path,
                    "the module to load (default: the one beside the bench)")
         ->type_name("PATH");
+    run.add_option("--trace", session.trace_file,
+                   "write the trace into this file, whole, instead of on standard output")
+        ->type_name("FILE");
     run.add_option("--output-dir", media.output_dir,
                    "where relative output files go (made when needed)")
         ->type_name("DIR");
@@ -319,7 +322,9 @@ int main(int argc, char** argv)
         }
         ScriptFile script;
         script.open(arguments->script);
-        Session session(arguments->session, stdout, "standard output");
+        const bool to_file = !arguments->session.trace_file.empty();
+        Session session(arguments->session, to_file ? nullptr : stdout,
+                        to_file ? arguments->session.trace_file : "standard output");
         const int status = session.run(script.stream(), arguments->script, std::cerr);
         if (session.reader_gone()) {
             // Outputs are discarded and temporaries gone: nothing is left to do.

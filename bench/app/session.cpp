@@ -20,6 +20,26 @@ std::optional<std::span<const std::byte>> module_sound(uintptr_t module_handle, 
     return find_module_resource(module_handle, id, "SOUND");
 }
 
+// The files and folders of the run that stay because they could not be removed, in one
+// line; nothing when there are none.
+void say_left_behind(std::ostream& errors)
+{
+    std::size_t unnamed = 0;
+    const std::vector<LeftBehind> left = take_left_behind(unnamed);
+    std::string said;
+    for (const LeftBehind& item : left) {
+        said += (said.empty() ? "" : "; ") + shown_name(item.what) + " stays at " +
+                shown_name(item.path) + ": it could not be removed (" + item.reason + ")";
+    }
+    if (unnamed > 0) {
+        said += (said.empty() ? "" : "; ") + std::to_string(unnamed) +
+                " more files or folders of the run stay: they could not be removed";
+    }
+    if (!said.empty()) {
+        report(errors, "warning: " + said);
+    }
+}
+
 }  // namespace
 
 Session::Session(const SessionOptions& options, std::FILE* trace_out, std::string trace_name,
@@ -60,7 +80,7 @@ void Session::stop_inside_module(const std::string& what)
     }
     trace_.flush();
     report(*run_errors_, what);
-    const int status = finish(exit_failure, *run_errors_);
+    const int status = finish(exit_failure, *run_errors_, Unload::no);
     if (trace_.reader_gone()) {
         end_as_filter();
     }
@@ -89,11 +109,38 @@ void Session::check_outputs(const std::string& script_name)
     }
     place_.add_input(options_.module_path, "the module");
     std::vector<std::string> paths = media_.outputs();
+    if (!options_.trace_file.empty()) {
+        paths.push_back(place_.path_of(options_.trace_file));
+    }
     if (timeline_files_) {
         const auto more = timeline_files_->outputs();
         paths.insert(paths.end(), more.begin(), more.end());
     }
     place_.check_outputs(paths);
+}
+
+void Session::open_trace_file()
+{
+    const std::string name = shown_name(place_.path_of(options_.trace_file));
+    trace_file_ = std::make_unique<OutputFile>();
+    std::string error;
+    if (!place_.open(options_.trace_file, *trace_file_, error)) {
+        throw Failure("cannot write the trace to " + name + ": " + error);
+    }
+    trace_.write_to(*trace_file_, name);
+}
+
+bool Session::place_trace_file(bool with_the_rest, std::ostream& errors)
+{
+    std::string error;
+    // Completing it syncs it: a full disk can show only here.
+    const bool placed =
+        with_the_rest ? place_.keep(*trace_file_, error) : place_.put_alone(*trace_file_, error);
+    if (!placed) {
+        report(errors, "cannot write the trace to " +
+                           shown_name(place_.path_of(options_.trace_file)) + ": " + error);
+    }
+    return placed;
 }
 
 int Session::run(std::istream& script, const std::string& script_name, std::ostream& errors)
@@ -115,6 +162,9 @@ int Session::run(std::istream& script, const std::string& script_name, std::ostr
     trace_.report_on_crash();
     try {
         check_outputs(script_name);
+        if (!options_.trace_file.empty()) {
+            open_trace_file();
+        }
         run_lines(reader);
     } catch (const ScriptError& error) {
         trace_.flush();
@@ -125,11 +175,13 @@ int Session::run(std::istream& script, const std::string& script_name, std::ostr
         report(errors, failure.what());
         status = exit_failure;
     }
+    // Still running: the module's unload may stop it.
+    status = finish(status, errors, Unload::yes);
     commands_.warn = plain_warn;
     crash::script(nullptr);
     run_errors_ = nullptr;
     running = nullptr;
-    return finish(status, errors);
+    return status;
 }
 
 void Session::run_lines(LineReader& reader)
@@ -151,18 +203,34 @@ void Session::run_line(std::string_view line)
     }
 }
 
-int Session::finish(int status, std::ostream& errors)
+int Session::finish(int status, std::ostream& errors, Unload unload)
 {
     // Every file is completed, then the trace is written out and closed, and only then
     // are the files put in place: a trace that could not be written, or closed, fails
     // the run and leaves every file as it was.
     trace_.flush();
     bool completed = status == exit_ok && !trace_.failed() && complete_outputs(errors);
+    // The module ends while the run can still report it, once the outputs that read its
+    // resources (the sound track) are complete: what its deinit routine and its
+    // unload-time work call is traced, and a call the bench does not serve stops the run
+    // before any file is put in place.
+    if (unload == Unload::yes) {
+        commands_.unload_module();
+        trace_.flush();
+    }
     if (!trace_.close()) {
         // A reader that has gone away wants no more; a filter then ends without a word.
         if (!trace_.reader_gone()) {
             report(errors, trace_.error());
         }
+        status = exit_failure;
+        completed = false;
+        if (trace_file_) {
+            trace_file_->discard();
+        }
+    } else if (trace_file_ && trace_file_->is_open() && !place_trace_file(completed, errors)) {
+        // The trace of a run that failed is put in place all the same: its lines show
+        // where the run stopped. The other files stay as they were.
         status = exit_failure;
         completed = false;
     } else if (status == exit_ok && !completed) {
@@ -175,6 +243,7 @@ int Session::finish(int status, std::ostream& errors)
         report(errors, error);
         status = exit_failure;
     }
+    say_left_behind(errors);
     return status;
 }
 

@@ -28,6 +28,7 @@ struct SessionOptions {
     MediaOptions media;
     std::string timeline_png;  // empty: no timeline picture
     std::string timeline_csv;  // empty: no timeline CSV
+    std::string trace_file;    // empty: the trace goes to the stream the session is given
 };
 
 class Session {
@@ -65,9 +66,16 @@ private:
     // Throws Failure for outputs that cannot be written (a folder, one file named twice,
     // an input of the run).
     void check_outputs(const std::string& script_name);
+    // With --trace: the trace's file opened, the trace written into it. Throws Failure.
+    void open_trace_file();
+    // The trace's file gone in place (with the other outputs when `with_the_rest`, else
+    // alone); false with the failure reported.
+    bool place_trace_file(bool with_the_rest, std::ostream& errors);
     void run_lines(LineReader& reader);
-    // The trace closed and the outputs put in place or discarded; the exit status.
-    int finish(int status, std::ostream& errors);
+    // The trace closed and the outputs put in place or discarded; the exit status. The
+    // module is unloaded first, unless the run stopped inside one of its calls.
+    enum class Unload { no, yes };
+    int finish(int status, std::ostream& errors, Unload unload);
     // Every output written whole, to be put in place; false with each failure reported.
     bool complete_outputs(std::ostream& errors);
     void discard_outputs();
@@ -79,6 +87,8 @@ private:
     // Where `run` reports, while it runs.
     std::ostream* run_errors_ = nullptr;
     OutputPlace place_;
+    // The trace's file, with --trace; put in place by `finish`.
+    std::unique_ptr<OutputFile> trace_file_;
     Trace trace_;
     WallClock clock_;
     SoundLibrary sounds_;

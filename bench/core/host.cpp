@@ -131,37 +131,59 @@ bool is_whole_gauge(const PIXBOX& box)
     return box.x == 0 && box.y == 0 && box.width == 0 && box.height == 0;
 }
 
-// Walks the element and the elements below it, depth first, as the host does: each
-// element, then its own next list in order. `visit` gets the element, its 1-based number
-// in the walk, the number of the element whose next list holds it (0 for the first) and
-// its 1-based place in that list.
+// Walks the gauge's element tree, depth first, as the host does: each element, then its
+// own next list in order. The header's element list is one pointer, to the gauge's first
+// element; the rest hang in the next lists below it. `visit` gets the element, its
+// 1-based number in the walk, the number of the element whose next list holds it (0 for
+// the first) and its 1-based place in that list. An element reached again is passed
+// over. False when the tree holds more than max_records elements: the walk stops there.
+// The levels it is inside are kept on the heap, so that a chain as deep as the bound
+// needs no deeper stack than a flat list (a page's worker has a small one).
 template <class Visit>
-void walk_from(ELEMENT_HEADER* element, std::size_t parent, std::size_t place,
-               std::unordered_set<const ELEMENT_HEADER*>& seen, std::size_t& count, Visit& visit)
-{
-    if (count >= max_records || !seen.insert(element).second) {
-        return;
-    }
-    const std::size_t number = ++count;
-    visit(element, number, parent, place);
-    ELEMENT_HEADER* const* list = element->next_element;
-    for (std::size_t i = 0; list != nullptr && list[i] != nullptr && count < max_records; ++i) {
-        walk_from(list[i], number, i + 1, seen, count, visit);
-    }
-}
-
-// The header's element list is one pointer, to the gauge's first element; the rest hang
-// in the next lists below it.
-template <class Visit>
-void walk_elements(const GAUGEHDR* header, Visit visit)
+bool walk_elements(const GAUGEHDR* header, Visit visit)
 {
     if (header == nullptr || header->elements_list == nullptr ||
         header->elements_list[0] == nullptr) {
-        return;
+        return true;
     }
+    struct Level {
+        ELEMENT_HEADER* const* list;
+        std::size_t read;    // the entries of the list read so far
+        std::size_t parent;  // the number of the element the list belongs to
+    };
+    std::vector<Level> levels;
     std::unordered_set<const ELEMENT_HEADER*> seen;
     std::size_t count = 0;
-    walk_from(header->elements_list[0], 0, 1, seen, count, visit);
+    const auto enter = [&](ELEMENT_HEADER* element, std::size_t parent, std::size_t place) {
+        if (!seen.insert(element).second) {
+            return true;
+        }
+        if (count == max_records) {
+            return false;
+        }
+        const std::size_t number = ++count;
+        visit(element, number, parent, place);
+        if (element->next_element != nullptr) {
+            levels.push_back(Level{element->next_element, 0, number});
+        }
+        return true;
+    };
+    if (!enter(header->elements_list[0], 0, 1)) {
+        return false;
+    }
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        ELEMENT_HEADER* const element = level.list[level.read];
+        if (element == nullptr) {
+            levels.pop_back();
+            continue;
+        }
+        const std::size_t place = ++level.read;
+        if (!enter(element, level.parent, place)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string_view kind_name(uint32_t type)
@@ -299,8 +321,8 @@ std::vector<ELEMENT_HEADER*> element_tree(const GAUGEHDR* header)
 std::string unrun_element(const GAUGEHDR* header)
 {
     std::string refusal;
-    walk_elements(header, [&](ELEMENT_HEADER* element, std::size_t number, std::size_t parent,
-                              std::size_t place) {
+    const bool whole = walk_elements(header, [&](ELEMENT_HEADER* element, std::size_t number,
+                                                 std::size_t parent, std::size_t place) {
         const uint32_t type = element->element_type;
         if (!refusal.empty() || runs(type)) {
             return;
@@ -315,6 +337,13 @@ std::string unrun_element(const GAUGEHDR* header)
                                      " in the next list of element " + std::to_string(parent)) +
                   " (the bench runs static images, icons and strings)";
     });
+    // Past the bound the rest of the tree would be neither run nor checked: refused
+    // rather than run with holes.
+    if (!whole && refusal.empty()) {
+        refusal = "the gauge '" + std::string(gauge_name(header)) + "' has more than " +
+                  std::to_string(max_records) +
+                  " elements in its tree, the most the bench walks (counted depth first)";
+    }
     return refusal;
 }
 

@@ -152,10 +152,12 @@ std::string shown_gauge(const GAUGEHDR* header);
 // hangs; empty when every record can be read.
 std::string wild_record(const GAUGEHDR* header);
 // The gauge's elements in update order, read as the host reads them: the header's one
-// pointer to the first element, then each element's next list, depth first.
+// pointer to the first element, then each element's next list, depth first; at most the
+// first 4096 (a larger tree is refused at installation, unrun_element).
 std::vector<ELEMENT_HEADER*> element_tree(const GAUGEHDR* header);
 // Why the bench will not run the gauge: its first element of a kind the bench does not
-// run, named with its place in the tree; empty when the bench runs every element.
+// run, named with its place in the tree, or a tree too large to walk whole; empty when
+// the bench runs every element.
 std::string unrun_element(const GAUGEHDR* header);
 
 }  // namespace tarnwick::bench

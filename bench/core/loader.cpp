@@ -1,6 +1,7 @@
 #include "bench/core/loader.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "bench/os/readable_memory.h"
 
@@ -19,8 +20,8 @@ LoadedModule::LoadedModule(const std::string& path, PANELS* services)
     if (!file_.open(path, error)) {
         throw LoadError("cannot load the module " + path + ": " + error);
     }
-    const auto* linkage = static_cast<GAUGESLINKAGE*>(file_.data_symbol("Linkage"));
-    if (linkage == nullptr) {
+    linkage_ = static_cast<GAUGESLINKAGE*>(file_.data_symbol("Linkage"));
+    if (linkage_ == nullptr) {
         throw LoadError("the module " + path + " exports no Linkage");
     }
     auto* import = static_cast<GAUGESIMPORT*>(file_.data_symbol("ImportTable"));
@@ -33,7 +34,7 @@ LoadedModule::LoadedModule(const std::string& path, PANELS* services)
     import->panels = services;
     // The gauge table runs up to its first null, however long the module made it.
     constexpr std::size_t max_gauges = 1024;
-    GAUGEHDR* const* table = linkage->gauge_table;
+    GAUGEHDR* const* table = linkage_->gauge_table;
     for (std::size_t i = 0; i < max_gauges && table[i] != nullptr; ++i) {
         // Every name is read to find a gauge: each header and name is checked first.
         if (!readable(table[i], sizeof(GAUGEHDR))) {
@@ -55,6 +56,27 @@ LoadedModule::LoadedModule(const std::string& path, PANELS* services)
             "built for 64 bits lays its records out at their natural alignment (8-byte "
             "pointers); one packed at the published 32-bit layout is read there as zeros");
     }
+    if (linkage_->module_init != nullptr) {
+        linkage_->module_init();
+    }
+}
+
+LoadedModule::~LoadedModule()
+{
+    unload();
+}
+
+void LoadedModule::unload()
+{
+    if (linkage_ == nullptr) {
+        return;
+    }
+    const GAUGESLINKAGE* const linkage = std::exchange(linkage_, nullptr);
+    gauges_.clear();
+    if (linkage->module_deinit != nullptr) {
+        linkage->module_deinit();
+    }
+    file_.close();
 }
 
 GAUGEHDR* LoadedModule::find_gauge(std::string_view name) const

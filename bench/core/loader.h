@@ -20,9 +20,18 @@ public:
 
 class LoadedModule {
 public:
-    // Loads the file (its load-time initialisation runs now) and hands it `services`
-    // through ImportTable. Throws LoadError.
+    // Loads the file (its load-time initialisation runs now), hands it `services`
+    // through ImportTable, reads Linkage and then calls its init routine, as the host
+    // does before it creates any gauge. Throws LoadError.
     LoadedModule(const std::string& path, PANELS* services);
+    // Calls the deinit routine, if `unload` has not, and unloads the file.
+    ~LoadedModule();
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+    // The module's end while the run can still stop and report it: the deinit routine,
+    // then the file unloaded (its unload-time work runs now). Nothing of the module is
+    // used afterwards.
+    void unload();
 
     uintptr_t resource_handle() const { return file_.resource_handle(); }
     // The first header of the gauge table with this name, or null.
@@ -32,6 +41,7 @@ public:
 
 private:
     DynamicModule file_;
+    const GAUGESLINKAGE* linkage_ = nullptr;
     std::vector<GAUGEHDR*> gauges_;  // the gauge table of Linkage, up to its first null
 };
 

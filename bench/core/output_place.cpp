@@ -163,7 +163,13 @@ bool OutputPlace::put_in_place(std::string& error)
     for (std::size_t i = 0; i < kept_.size(); ++i) {
         std::string reason;
         if (!kept_[i]->put_in_place(reason)) {
+            // The hidden files the roll-back cannot remove are said in this message.
+            std::size_t earlier_unnamed = 0;
+            std::size_t unnamed = 0;
+            auto earlier = take_left_behind(earlier_unnamed);
             roll_back(i, left);
+            take_left_behind(unnamed);
+            restore_left_behind(std::move(earlier), earlier_unnamed);
             error = "cannot put " + shown_name(kept_[i]->path()) + " in place: " + reason +
                     what_was_left(left);
             discard();
@@ -177,6 +183,18 @@ bool OutputPlace::put_in_place(std::string& error)
     kept_at_.clear();
     made_folders_.clear();
     forget_made_folders();
+    return true;
+}
+
+bool OutputPlace::put_alone(OutputFile& out, std::string& error)
+{
+    if (!out.commit(error)) {
+        return false;
+    }
+    if (in_folder(out.path())) {
+        made_folders_.clear();
+        forget_made_folders();
+    }
     return true;
 }
 
@@ -225,8 +243,7 @@ void OutputPlace::discard()
     kept_.clear();
     kept_at_.clear();
     for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder) {
-        std::error_code ignored;
-        fs::remove(*folder, ignored);
+        remove_made_folder(*folder);
     }
     made_folders_.clear();
     forget_made_folders();

@@ -46,6 +46,9 @@ public:
     // Puts every file kept in place, or, when one cannot be, none: those already in
     // place are taken back. False with `error` set to the reason.
     bool put_in_place(std::string& error);
+    // Completes `out` and puts it in place on its own, now; a folder made for it stays.
+    // False with `error` set to the reason, the target as it was.
+    bool put_alone(OutputFile& out, std::string& error);
     // The run failed: the files kept are removed, and the folders made for them.
     void discard();
 

@@ -163,6 +163,13 @@ void Trace::report_on_crash()
     }
 }
 
+void Trace::write_to(OutputFile& out, std::string name)
+{
+    output_ = &out;
+    file_ = nullptr;
+    name_ = std::move(name);
+}
+
 bool Trace::flush()
 {
     if (crash_descriptor_ >= 0) {
@@ -177,6 +184,10 @@ bool Trace::flush()
         stream_->flush();
         if (!*stream_) {
             fail("the stream failed");
+        }
+    } else if (output_ != nullptr) {
+        if (!output_->write(pending_) || !output_->flush()) {
+            fail(output_->error().c_str());
         }
     } else if (file_ != nullptr && (!pending_.empty() || std::ferror(file_) != 0)) {
         errno = write_to_stream(file_, pending_.data(), pending_.size());

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "bench/os/output_file.h"
+
 namespace tarnwick::bench {
 
 // printf's %.17g, except that every NaN is "nan" whatever its sign bit.
@@ -39,6 +41,9 @@ public:
     // Lines are gathered and written in large blocks; every write is checked. `name`
     // names the file in the error message.
     Trace(std::FILE* out, std::string name) : file_(out), name_(std::move(name)) {}
+    // From now on the lines go to `out`, a file written whole (the run completes it and
+    // puts it in place), named `name` in the error message; instead of the file given.
+    void write_to(OutputFile& out, std::string name);
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
@@ -87,6 +92,7 @@ private:
 
     std::ostream* stream_ = nullptr;
     std::FILE* file_ = nullptr;
+    OutputFile* output_ = nullptr;
     std::string name_;
     std::string pending_;
     std::string error_;

@@ -2,9 +2,14 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -62,13 +67,120 @@ std::string freetype_error(FT_Error error)
 
 }  // namespace
 
-TextRenderer::TextRenderer(const std::string& font_path)
+// FreeType's memory: one block taken from the C library when the renderer is made, before
+// the run writes anything, and handed out in power-of-two pieces that go back to a list
+// of their size when freed. FreeType never asks the C library for memory during the run,
+// so a run that runs out of memory fails in the bench's own code, which says so in one
+// line; FreeType itself does not survive every allocation that fails. Its pattern (a
+// face, a size, a glyph slot and its bitmap, loaded and freed again and again) needs a
+// small part of the block.
+class TextRenderer::Memory {
+public:
+    static constexpr std::size_t block_bytes = 16 * 1024 * 1024;
+
+    Memory() : block_(static_cast<std::byte*>(std::malloc(block_bytes))) {}
+    ~Memory() { std::free(block_); }
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
+
+    bool ok() const { return block_ != nullptr; }
+    FT_Memory freetype() { return &memory_; }
+
+private:
+    // Each piece starts with its size class, on a whole alignment unit.
+    static constexpr std::size_t header_bytes = alignof(std::max_align_t);
+    static constexpr std::size_t smallest_class = 5;  // 32 bytes
+    static constexpr std::size_t classes = 32;
+
+    static std::size_t class_of(std::size_t bytes)
+    {
+        std::size_t size_class = smallest_class;
+        while ((std::size_t{1} << size_class) < bytes + header_bytes) {
+            ++size_class;
+        }
+        return size_class;
+    }
+
+    void* allocate(std::size_t bytes)
+    {
+        const std::size_t size_class = class_of(bytes);
+        const std::size_t piece = std::size_t{1} << size_class;
+        std::byte* at = nullptr;
+        if (size_class >= classes || piece > block_bytes) {
+            return nullptr;
+        }
+        if (free_[size_class] != nullptr) {
+            at = free_[size_class];
+            std::memcpy(&free_[size_class], at + header_bytes, sizeof(std::byte*));
+        } else if (block_bytes - used_ >= piece) {
+            at = block_ + used_;
+            used_ += piece;
+        } else {
+            return nullptr;
+        }
+        std::memcpy(at, &size_class, sizeof size_class);
+        return at + header_bytes;
+    }
+
+    void release(void* piece)
+    {
+        if (piece == nullptr) {
+            return;
+        }
+        std::byte* at = static_cast<std::byte*>(piece) - header_bytes;
+        std::size_t size_class = 0;
+        std::memcpy(&size_class, at, sizeof size_class);
+        std::memcpy(at + header_bytes, &free_[size_class], sizeof(std::byte*));
+        free_[size_class] = at;
+    }
+
+    void* resize(void* piece, std::size_t old_bytes, std::size_t bytes)
+    {
+        if (piece != nullptr) {
+            std::size_t size_class = 0;
+            std::memcpy(&size_class, static_cast<std::byte*>(piece) - header_bytes,
+                        sizeof size_class);
+            if (class_of(bytes) <= size_class) {
+                return piece;
+            }
+        }
+        void* grown = allocate(bytes);
+        if (grown != nullptr && piece != nullptr) {
+            std::memcpy(grown, piece, std::min(old_bytes, bytes));
+            release(piece);
+        }
+        return grown;
+    }
+
+    static Memory& of(FT_Memory memory) { return *static_cast<Memory*>(memory->user); }
+
+    std::byte* block_;
+    std::size_t used_ = 0;
+    std::byte* free_[classes] = {};
+    FT_MemoryRec_ memory_{
+        this,
+        [](FT_Memory memory, long bytes) {
+            return of(memory).allocate(static_cast<std::size_t>(bytes));
+        },
+        [](FT_Memory memory, void* piece) { of(memory).release(piece); },
+        [](FT_Memory memory, long old_bytes, long bytes, void* piece) {
+            return of(memory).resize(piece, static_cast<std::size_t>(old_bytes),
+                                     static_cast<std::size_t>(bytes));
+        },
+    };
+};
+
+TextRenderer::TextRenderer(const std::string& font_path) : memory_(std::make_unique<Memory>())
 {
+    if (!memory_->ok()) {
+        throw std::bad_alloc();
+    }
     FT_Library library = nullptr;
-    if (const FT_Error failed = FT_Init_FreeType(&library); failed != 0) {
+    if (const FT_Error failed = FT_New_Library(memory_->freetype(), &library); failed != 0) {
         error_ = "cannot start FreeType: " + freetype_error(failed);
         return;
     }
+    FT_Add_Default_Modules(library);
     library_ = library;
     FT_Face face = nullptr;
     if (const FT_Error failed = FT_New_Face(library, font_path.c_str(), 0, &face); failed != 0) {
@@ -84,7 +196,7 @@ TextRenderer::~TextRenderer()
         FT_Done_Face(as_face(face_));
     }
     if (library_ != nullptr) {
-        FT_Done_FreeType(as_library(library_));
+        FT_Done_Library(as_library(library_));
     }
 }
 

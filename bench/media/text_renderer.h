@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -51,6 +52,9 @@ private:
     int draw_glyphs(Image& image, const TextBox& box, std::string_view text, Rgb colour,
                     uint32_t draw_text_flags, const Metrics& metrics);
 
+    // FreeType's memory, taken once (text_renderer.cpp).
+    class Memory;
+    std::unique_ptr<Memory> memory_;
     std::map<std::tuple<int64_t, int64_t, std::size_t>, uint32_t> sizes_;
     void* library_ = nullptr;  // FT_Library
     void* face_ = nullptr;     // FT_Face

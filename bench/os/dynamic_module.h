@@ -17,6 +17,8 @@ public:
     // cannot be loaded.
     bool open(const std::string& path, std::string& error);
     bool is_open() const { return handle_ != nullptr; }
+    // Unloads the file, running its unload-time work; nothing of it may be used after.
+    void close();
     // The address of the exported data record `name`, or null.
     void* data_symbol(const char* name) const;
     // What the platform hands the module as its resource handle: the Windows module

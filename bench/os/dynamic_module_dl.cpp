@@ -8,8 +8,14 @@ namespace tarnwick {
 
 DynamicModule::~DynamicModule()
 {
+    close();
+}
+
+void DynamicModule::close()
+{
     if (handle_ != nullptr) {
         dlclose(handle_);
+        handle_ = nullptr;
     }
 }
 

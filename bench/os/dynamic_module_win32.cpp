@@ -88,8 +88,14 @@ void set_module_start_hook(ModuleStartHook hook)
 
 DynamicModule::~DynamicModule()
 {
+    close();
+}
+
+void DynamicModule::close()
+{
     if (handle_ != nullptr) {
         FreeLibrary(static_cast<HMODULE>(handle_));
+        handle_ = nullptr;
     }
 }
 

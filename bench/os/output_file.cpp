@@ -14,7 +14,54 @@ namespace {
 // Bytes gathered before a write: few system calls, little memory.
 constexpr std::size_t block_bytes = 64 * 1024;
 
+std::vector<LeftBehind> left;
+std::size_t left_unnamed = 0;
+
 }  // namespace
+
+namespace output_file_system {
+
+void left_behind(const std::string& path, const char* what, const std::string& about,
+                 int error) noexcept
+{
+    try {
+        left.push_back(
+            LeftBehind{path, about.empty() ? std::string(what) : std::string(what) + " " + about,
+                       std::strerror(error)});
+    } catch (...) {
+        ++left_unnamed;
+    }
+}
+
+}  // namespace output_file_system
+
+std::vector<LeftBehind> take_left_behind(std::size_t& unnamed)
+{
+    unnamed = std::exchange(left_unnamed, 0);
+    return std::exchange(left, {});
+}
+
+void restore_left_behind(std::vector<LeftBehind>&& earlier, std::size_t unnamed) noexcept
+{
+    left_unnamed += unnamed;
+    earlier.swap(left);
+    // What was noted meanwhile goes after the earlier notes; should there be no room,
+    // it is counted.
+    for (LeftBehind& later : earlier) {
+        try {
+            left.push_back(std::move(later));
+        } catch (...) {
+            ++left_unnamed;
+        }
+    }
+}
+
+void remove_made_folder(const std::string& path) noexcept
+{
+    if (const int error = system::remove_folder(path); error != 0) {
+        system::left_behind(path, "the output folder", {}, error);
+    }
+}
 
 void OutputFile::fail(int error_number)
 {
@@ -176,7 +223,9 @@ bool OutputFile::take_back() noexcept
 void OutputFile::settle() noexcept
 {
     if (placed_ && target_kept_) {
-        system::remove(temporary_);
+        if (const int error = system::remove(temporary_); error != 0) {
+            system::left_behind(temporary_, "the previous file of", path_, error);
+        }
     }
     placed_ = target_kept_ = target_lost_ = completed_ = false;
     temporary_.clear();
@@ -227,7 +276,11 @@ bool OutputFile::discard() noexcept
     if (descriptor_ >= 0) {
         system::close(std::exchange(descriptor_, -1));
     }
-    const bool removed = temporary_.empty() || system::remove(temporary_) == 0;
+    const int error = temporary_.empty() ? 0 : system::remove(temporary_);
+    if (error != 0) {
+        system::left_behind(temporary_, "the unfinished new file of", path_, error);
+    }
+    const bool removed = error == 0;
     temporary_.clear();
     system::forget(slot_);
     slot_ = -1;

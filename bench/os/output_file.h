@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick {
 
@@ -87,6 +88,21 @@ private:
     bool target_kept_ = false;  // placed over a file now at `temporary_`
     bool target_lost_ = false;  // placed over a file the system could not keep aside
 };
+
+// A file or folder of the run that a removal could not remove: it stays, and the run
+// says so at its end.
+struct LeftBehind {
+    std::string path;
+    std::string what;  // what it is, as "the previous file of NAME"
+    std::string reason;
+};
+// Every removal that failed since the last call, in order; the list is then empty.
+// `unnamed` gets the number of those that could not be listed (memory ran out).
+std::vector<LeftBehind> take_left_behind(std::size_t& unnamed);
+// Puts back what `take_left_behind` took, before what was noted since.
+void restore_left_behind(std::vector<LeftBehind>&& earlier, std::size_t unnamed) noexcept;
+// Removes a folder made for the outputs, now to be empty; a failure is noted.
+void remove_made_folder(const std::string& path) noexcept;
 
 // Why `path` cannot take a file written beside it and renamed over it, as "is a folder"
 // or "is not a regular file" (a device or a pipe, which the rename would replace), or

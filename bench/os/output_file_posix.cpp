@@ -58,7 +58,9 @@ bool OutputFile::open_beside(const std::string& path, std::string& error)
     if (::fchmod(descriptor, output_signals::new_file_mode()) != 0) {
         const int failure = errno;
         output_file_system::close(descriptor);
-        ::unlink(temporary.c_str());
+        if (::unlink(temporary.c_str()) != 0) {
+            output_file_system::left_behind(temporary, "the unfinished new file of", path, errno);
+        }
         output_signals::release(slot);
         error = std::strerror(failure);
         return false;
@@ -88,6 +90,10 @@ int write_fully(const void* bytes, std::size_t size, WriteSome write_some)
                 continue;
             }
             return errno;
+        }
+        // No byte taken and no reason given: asking again could go on for ever.
+        if (written == 0) {
+            return EIO;
         }
         at += written;
         size -= static_cast<std::size_t>(written);
@@ -177,6 +183,11 @@ int swap_in(const std::string& from, const std::string& to, Before& before)
 int remove(const std::string& path)
 {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int remove_folder(const std::string& path)
+{
+    return ::rmdir(path.c_str()) == 0 ? 0 : errno;
 }
 
 void forget(int slot) noexcept

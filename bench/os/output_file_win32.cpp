@@ -1,3 +1,4 @@
+#include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -72,6 +73,10 @@ int write_all(int descriptor, const void* bytes, std::size_t size)
         if (written < 0) {
             return errno;
         }
+        // No byte taken and no reason given: asking again could go on for ever.
+        if (written == 0) {
+            return EIO;
+        }
         at += written;
         size -= static_cast<std::size_t>(written);
     }
@@ -129,6 +134,11 @@ int swap_in(const std::string& from, const std::string& to, Before& before)
 int remove(const std::string& path)
 {
     return _wunlink(widen(path).c_str()) == 0 ? 0 : errno;
+}
+
+int remove_folder(const std::string& path)
+{
+    return _wrmdir(widen(path).c_str()) == 0 ? 0 : errno;
 }
 
 void forget(int) noexcept {}

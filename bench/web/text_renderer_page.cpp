@@ -5,6 +5,9 @@
 
 namespace tarnwick::bench {
 
+// No FreeType, so no memory of its own for it.
+class TextRenderer::Memory {};
+
 TextRenderer::TextRenderer(const std::string&) : error_("the page draws the texts") {}
 
 TextRenderer::~TextRenderer() = default;

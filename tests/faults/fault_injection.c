@@ -3,7 +3,8 @@
  *
  *   TARNWICK_FAULT=KIND:N[:ERRNO][,KIND:N[:ERRNO]...]
  *       the Nth call (from 1) of KIND fails with ERRNO (a name: EIO, ENOSPC, EDQUOT,
- *       EINTR, EPERM, ...); several faults at once are separated by commas.
+ *       EINTR, EPERM, ...); several faults at once are separated by commas. For a
+ *       write, ZERO instead of an error name: the call writes nothing and returns 0.
  *   TARNWICK_FAULT_COUNTS=FILE
  *       at exit, FILE gets one line per kind, "KIND COUNT", and one line "EVENT
  *       ALLOCATIONS" for each moment where running out of memory is most telling, with
@@ -15,8 +16,10 @@
  * The kinds: write (write, pwrite), sync (fsync, fdatasync), close (close, fclose),
  * rename (rename, renameat, renameat2), mkdir, open (open, openat, creat, mkstemp,
  * mkostemp, fopen), fchmod, unlink (unlink, unlinkat, rmdir), alloc (malloc, calloc,
- * realloc, the aligned ones and so operator new; counted from main on) and freetype
- * (each FreeType call that can fail, failing with its out-of-memory error). Writes to
+ * realloc, the aligned ones and so operator new; counted from main on), freetype
+ * (each FreeType call that can fail, failing with its out-of-memory error) and
+ * freetype_alloc (an allocation made inside a call of FreeType's, counted as alloc
+ * too). Writes to
  * standard error are neither counted nor failed: the bench's messages must get out to
  * be judged. A failed close closes the descriptor as Linux does; a failed write writes
  * nothing. Only what the bench calls through its dynamic links is seen: the C
@@ -47,10 +50,12 @@ enum kind {
     k_unlink,
     k_alloc,
     k_freetype,
+    k_freetype_alloc,
     k_count
 };
-static const char* const kind_names[k_count] = {"write", "sync",   "close",  "rename", "mkdir",
-                                                "open",  "fchmod", "unlink", "alloc",  "freetype"};
+static const char* const kind_names[k_count] = {"write", "sync",     "close",         "rename",
+                                                "mkdir", "open",     "fchmod",        "unlink",
+                                                "alloc", "freetype", "freetype_alloc"};
 
 #define max_faults 8
 #define max_events 128
@@ -70,8 +75,14 @@ static char failed_file[1024]; /* the file of the call failed, if any */
 static int armed;              /* allocations are counted from main on */
 static int inside;             /* the library's own work: nothing counted */
 
+/* Not an error number: a write that returns 0. */
+#define zero_written (-1)
+
 static int errno_named(const char* name)
 {
+    if (strcmp(name, "ZERO") == 0) {
+        return zero_written;
+    }
     static const struct {
         const char* name;
         int value;
@@ -205,6 +216,9 @@ static int fails_on(int kind, int descriptor)
 ssize_t write(int descriptor, const void* bytes, size_t size)
 {
     const int error = fails_on(k_write, descriptor);
+    if (error == zero_written) {
+        return 0;
+    }
     if (error != 0) {
         errno = error;
         return -1;
@@ -215,6 +229,9 @@ ssize_t write(int descriptor, const void* bytes, size_t size)
 ssize_t pwrite(int descriptor, const void* bytes, size_t size, off_t offset)
 {
     const int error = fails_on(k_write, descriptor);
+    if (error == zero_written) {
+        return 0;
+    }
     if (error != 0) {
         errno = error;
         return -1;
@@ -426,13 +443,22 @@ extern void* __libc_calloc(size_t, size_t);
 extern void* __libc_realloc(void*, size_t);
 extern void* __libc_memalign(size_t, size_t);
 
+/* Inside a call of FreeType's: its allocations are counted as freetype_alloc too. */
+static int in_freetype;
+
 static int allocation_fails(void)
 {
-    if (!armed || fails(k_alloc) == 0) {
+    if (!armed) {
         return 0;
     }
-    errno = ENOMEM;
-    return 1;
+    int failed = fails(k_alloc) != 0;
+    if (in_freetype > 0 && fails(k_freetype_alloc) != 0) {
+        failed = 1;
+    }
+    if (failed) {
+        errno = ENOMEM;
+    }
+    return failed;
 }
 
 void* malloc(size_t size)
@@ -506,10 +532,26 @@ int __libc_start_main(main_function main, int argc, char** argv, void (*init)(vo
             return freetype_out_of_memory;                    \
         }                                                     \
         typedef int(*function) parameters;                    \
-        return ((function)real_function(#name))(__VA_ARGS__); \
+        const function real = (function)real_function(#name); \
+        ++in_freetype;                                        \
+        const int result = real(__VA_ARGS__);                 \
+        --in_freetype;                                        \
+        return result;                                        \
     }
 
 FREETYPE_CALL(FT_Init_FreeType, (void** library), library)
+FREETYPE_CALL(FT_New_Library, (void* memory, void** library), memory, library)
+FREETYPE_CALL(FT_Done_Face, (void* face), face)
+FREETYPE_CALL(FT_Done_Library, (void* library), library)
+
+void FT_Add_Default_Modules(void* library)
+{
+    typedef void (*function)(void*);
+    const function real = (function)real_function("FT_Add_Default_Modules");
+    ++in_freetype;
+    real(library);
+    --in_freetype;
+}
 FREETYPE_CALL(FT_New_Face, (void* library, const char* path, long index, void** face), library,
               path, index, face)
 FREETYPE_CALL(FT_Set_Pixel_Sizes, (void* face, unsigned width, unsigned height), face, width,

@@ -11,12 +11,16 @@ run makes) is first made without a fault, its calls counted by the preloaded lib
 
 - every write, sync, close, rename, folder made, file opened and mode set, with a disk's
   errors in turn (EIO, ENOSPC, EDQUOT, EPERM), and every write and close once more with
-  EINTR, which the bench takes up again: that run must succeed;
+  EINTR, which the bench takes up again: that run must succeed, and every write once
+  more by writing nothing and returning 0, which must fail;
+- every removal (the previous file kept aside, a hidden temporary, a folder made for
+  the run), alone and after a failed sync: what stays must be said on a warning line;
 - allocations: each of the first 500 (the command line and the start of the run), then
   a stride of 97, and the three after each hidden temporary or folder made (a full walk
   is some 7,000 runs);
 - FreeType calls: the first twenty (the library, the face, the first sizes), then a
-  stride of 397;
+  stride of 397; FreeType must take no memory from the C library during the run (it
+  does not survive every allocation that fails inside it);
 - the 200 allocations before gnuplot starts (the end of its script, its picture's file,
   looking it up);
 - two faults at once while the files go in place: a rename, and then the rename or the
@@ -35,6 +39,7 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -73,15 +78,18 @@ DISK_ERRORS = {
     "fchmod": ["EPERM", "EIO"],
 }
 RETRIED = ["write", "close"]  # EINTR: taken up again, or taken as done
+UNREMOVABLE = ["EIO", "EPERM", "EBUSY"]
+# A write that returns 0 (no byte written, no error): a failure, not progress.
+WRITTEN_NOTHING = "ZERO"
 
 
 def digest(path):
     return hashlib.sha256(pathlib.Path(path).read_bytes()).hexdigest()
 
 
-def prepare(root):
+def prepare(root, script):
     """A run's folder as each run finds it: the script and the old files."""
-    pathlib.Path(root, "s.tws").write_text(SCRIPT)
+    pathlib.Path(root, "s.tws").write_text(script)
     for name, (path, old) in OUTPUTS.items():
         if old:
             pathlib.Path(root, path).write_bytes(OLD)
@@ -101,11 +109,11 @@ def session_processes(session):
     return left
 
 
-def run(root, fault=None, counts=None, keep=True):
+def run(root, fault=None, counts=None, keep=True, script=SCRIPT):
     """One run in `root`, made afresh; what it left."""
     shutil.rmtree(root, ignore_errors=True)
     os.makedirs(root)
-    prepare(root)
+    prepare(root, script)
     counts = counts or root + ".counts"
     env = dict(os.environ, LD_PRELOAD=LIBRARY, TARNWICK_FAULT_COUNTS=counts)
     if fault:
@@ -116,7 +124,12 @@ def run(root, fault=None, counts=None, keep=True):
              os.path.join(root, "t.png"), "--timeline-csv", os.path.join(root, "t.csv"), "--animate", "a.png",
              "--sound-track", "s.wav"], cwd=root, env=env, stdout=trace, stderr=subprocess.PIPE,
             start_new_session=True)
-        _, stderr = bench.communicate(timeout=120)
+        try:
+            _, stderr = bench.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            # A bench that spins (a write that took nothing, asked again for ever).
+            os.killpg(bench.pid, signal.SIGKILL)
+            _, stderr = bench.communicate()
     left = session_processes(bench.pid)
     files = {}
     for name, (path, _) in OUTPUTS.items():
@@ -149,6 +162,21 @@ def named_file(path):
     return hidden.group(1) if hidden else None
 
 
+def says_it_stays(name, lines):
+    """Whether a line says that `name`, a file or folder of the run, could not be removed."""
+    return any(f" stays at {name}:" in line or f"/{name}:" in line or
+               f" stays at {os.path.basename(name)}:" in line for line in lines)
+
+
+def unsaid_leftovers(listing, lines):
+    """Each line that says something stays must name a file or folder that is there."""
+    found = []
+    for line in lines:
+        if not any(says_it_stays(name, [line]) for name in listing):
+            found.append(f"says something stays that is not there: {line}")
+    return found
+
+
 def walk_points(counts):
     """Every fault the walk tries, as TARNWICK_FAULT values."""
     points = []
@@ -157,6 +185,8 @@ def walk_points(counts):
             points.append(f"{kind}:{n}:{errors[n % len(errors)]}")
             if kind in RETRIED:
                 points.append(f"{kind}:{n}:EINTR")
+            if kind == "write":
+                points.append(f"{kind}:{n}:{WRITTEN_NOTHING}")
     allocations = counts.get("alloc", 0)
     chosen = set(range(1, min(allocations, 500) + 1)) | set(range(1, allocations + 1, 97))
     for made in counts["made"]:
@@ -164,6 +194,12 @@ def walk_points(counts):
     for spawn in counts["spawn"]:
         chosen |= set(range(max(spawn - 200, 1), spawn + 1))
     points += [f"alloc:{n}" for n in sorted(chosen) if n <= allocations]
+    # A removal that fails: the previous file kept aside, a temporary, a folder made for
+    # the run; alone (after a run that worked), and after a failed sync.
+    for n in range(1, counts.get("unlink", 0) + 1):
+        points.append(f"unlink:{n}:{UNREMOVABLE[n % len(UNREMOVABLE)]}")
+    for sync in sorted({1, counts.get("sync", 1)}):
+        points += [f"sync:{sync}:EIO,unlink:{n}:{UNREMOVABLE[n % len(UNREMOVABLE)]}" for n in (1, 2, 3)]
     calls = counts.get("freetype", 0)
     points += [f"freetype:{n}" for n in sorted(set(range(1, min(calls, 20) + 1)) | set(range(1, calls + 1, 397)))]
     for n, at in enumerate(counts["renaming"], 1):
@@ -198,6 +234,10 @@ class FaultWalk(unittest.TestCase):
             self.assertEqual(reference["left"], [])
             counts = read_counts(os.path.join(base, "counts"))
             self.assertGreater(counts["write"], 0, "the bench's writes go through the preloaded library")
+            self.assertGreater(counts["freetype"], 0, "the bench's FreeType calls go through the preloaded library")
+            # FreeType does not survive every allocation that fails inside it: it takes
+            # none from the C library during a run.
+            self.assertEqual(counts.get("freetype_alloc", 0), 0, "FreeType allocated from the C library")
             points = walk_points(counts)
             started = time.monotonic()
             workers = max(1, min(4, os.cpu_count() or 1))
@@ -211,6 +251,71 @@ class FaultWalk(unittest.TestCase):
             self.assertEqual(failures, [])
         self.assertEqual(before, {path: digest(path) for path in (MODULE,)}, "the module was written")
 
+    def test_a_removal_that_fails_after_a_script_error_is_said(self):
+        # The snapshot is kept, hidden, in the output folder made for the run; the script
+        # then stops at an unknown command, and the removals that take the run back fail.
+        script = SCRIPT.replace("snapshot shot2.png\n", "snapshot shot2.png\nfly\n")
+        cases = [
+            # (the removal that fails, counted from the first, what must be said to stay)
+            ("unlink:1:EIO", ["new/sub/.a.png.", "new/sub", "new"]),
+            ("unlink:6:EPERM", ["new/sub", "new"]),  # the removal of new/sub
+        ]
+        with tempfile.TemporaryDirectory() as base:
+            for fault, stays in cases:
+                with self.subTest(fault=fault):
+                    result = run(os.path.join(base, "run"), fault=fault, script=script)
+                    self.assertEqual(result["status"], 2, result["stderr"])
+                    self.assertTrue(result["stderr"][0].startswith("s.tws:10: unknown command 'fly'"),
+                                    result["stderr"])
+                    said = [line for line in result["stderr"][1:] if "could not be removed" in line]
+                    self.assertEqual(len(said), 1, result["stderr"])
+                    left = [name for name in result["listing"] if name.startswith("new")]
+                    self.assertEqual(len(left), len(stays), left)
+                    for expected in stays:
+                        # A hidden file's name ends in six letters of its own.
+                        self.assertTrue(any(name == expected or expected.endswith(".") and name.startswith(expected)
+                                            for name in left), f"{expected} is not there: {left}")
+                    for name in result["listing"]:
+                        if name.startswith("new"):
+                            self.assertTrue(says_it_stays(name, said), f"{name} not said: {said}")
+
+    def test_the_trace_written_into_a_file_is_whole_or_as_it_was(self):
+        """--trace FILE: the trace goes in place whole, or the file stays as it was and the
+        message names it; nothing hidden stays beside it."""
+        good = "install switch\nframe\n"
+        cases = [
+            # (script, fault, status, the message's end; None: the old file stays)
+            (good, None, 0, None),
+            (good, "write:1:ENOSPC", 1, "cannot write the trace to trace.txt: No space left on device"),
+            (good, "sync:1:EDQUOT", 1, "cannot write the trace to trace.txt: Disk quota exceeded"),
+            (good, "write:1:ZERO", 1, "cannot write the trace to trace.txt: Input/output error"),
+            # A script error: the trace up to it goes in place, as on standard output.
+            (good + "fly\n", None, 2, "s.tws:3: unknown command 'fly'"),
+        ]
+        with tempfile.TemporaryDirectory() as root:
+            for script, fault, status, message in cases:
+                with self.subTest(fault=fault, status=status):
+                    pathlib.Path(root, "s.tws").write_text(script)
+                    pathlib.Path(root, "trace.txt").write_bytes(OLD)
+                    env = dict(os.environ, LD_PRELOAD=LIBRARY, TARNWICK_FAULT=fault or "")
+                    plain = subprocess.run([BENCH, "run", "s.tws", "--module", MODULE], cwd=root,
+                                           capture_output=True, timeout=120)
+                    done = subprocess.run([BENCH, "run", "s.tws", "--module", MODULE, "--trace", "trace.txt"],
+                                          cwd=root, env=env, capture_output=True, timeout=120)
+                    errors = done.stderr.decode().splitlines()
+                    self.assertEqual(done.returncode, status, errors)
+                    self.assertEqual(done.stdout, b"")
+                    written = pathlib.Path(root, "trace.txt").read_bytes()
+                    if status == 1:
+                        self.assertEqual(written, OLD)
+                        self.assertEqual(errors, ["tarnwick-bench: " + message])
+                    else:
+                        self.assertEqual(written, plain.stdout)
+                        self.assertEqual(len(errors), 0 if message is None else 1, errors)
+                        if message:
+                            self.assertTrue(errors[0].startswith(message), errors)
+                    self.assertEqual(sorted(os.listdir(root)), ["s.tws", "trace.txt"])
+
     def problems(self, fault, result, reference):
         """What the run did against the promises."""
         found = []
@@ -218,19 +323,24 @@ class FaultWalk(unittest.TestCase):
         if status < 0 or status not in (0, 1):
             return [f"ended with status {status}: {stderr}"]
         own = [line for line in stderr if not line.startswith("tarnwick-bench: gnuplot: ")]
+        # What stays because a removal failed is said on a line of its own.
+        unremoved = [line for line in own if line.startswith("tarnwick-bench: warning: ") and "could not be removed" in line]
+        own = [line for line in own if line not in unremoved]
+        found += unsaid_leftovers(result["listing"], unremoved)
         retried = ":EINTR" in fault
         if retried and status != 0:
             found.append(f"EINTR was not taken up again: {stderr}")
         if status == 0:
-            if stderr != reference["stderr"]:
+            if [line for line in stderr if line not in unremoved] != reference["stderr"]:
                 found.append(f"succeeded with other messages: {stderr}")
             if result["files"] != reference["files"]:
                 found.append("succeeded with other files: " + ", ".join(
                     name for name in OUTPUTS if result["files"][name] != reference["files"][name]))
             if result["trace"] != reference["trace"]:
                 found.append("succeeded with another trace")
-            if result["listing"] != reference["listing"]:
-                found.append(f"succeeded leaving {sorted(set(result['listing']) ^ set(reference['listing']))}")
+            listing = [name for name in result["listing"] if not says_it_stays(name, unremoved)]
+            if listing != reference["listing"]:
+                found.append(f"succeeded leaving {sorted(set(listing) ^ set(reference['listing']))}")
         else:
             if len(own) != 1 or not own[0].startswith("tarnwick-bench: "):
                 found.append(f"not one message: {stderr}")
@@ -254,6 +364,7 @@ class FaultWalk(unittest.TestCase):
             said = " ".join(own)
             stays = [path for path in said_to_stay if "stays at" in said]
             unsaid = [name for name in extra if not (
+                says_it_stays(name, unremoved) or
                 any(path == name or path.startswith(name + "/") for path in stays) or
                 (double and os.path.basename(name) in said) or
                 (double and (named_file(name) or "\0") in said and "could not be removed" in said))]

@@ -21,6 +21,12 @@
  *                       4 its name, 5 its mouse list, 6 the element it hands the update
  *                       service names a gauge header there, 7 its update routine calls
  *                       the slot just past the host's table
+ *   FOREIGN_FROM_INIT, FOREIGN_FROM_DEINIT, FOREIGN_FROM_UNLOAD
+ *                       the runnable gauge, whose module_init (Linkage's init routine),
+ *                       module_deinit, or unload-time work (a library destructor, or
+ *                       DllMain's process detach) calls a service the host serves (the
+ *                       element list's query, kill or erase) and then, with
+ *                       FOREIGN_CALL, that slot instead of the update routine
  *
  * It imports no sound library and reads no clock. */
 #include <stdint.h>
@@ -153,8 +159,8 @@ typedef struct GAUGEHDR {
 
 typedef struct {
     uint32_t module_id;
-    void* module_init;
-    void* module_deinit;
+    ROUTINE module_init;
+    ROUTINE module_deinit;
     uint32_t flags, module_priority, module_version;
     GAUGEHDR* gauge_table[2];
 } GAUGESLINKAGE;
@@ -240,7 +246,11 @@ static void element_service(uint32_t offset)
     ((void(FSAPI*)(ELEMENT_HEADER*))slot(offset))(SERVICE_ELEMENT);
 }
 
-static void FSAPI oil_update(void)
+#define SLOT_ELEMENT_QUERY 96
+#define SLOT_ELEMENT_KILL 124
+#define SLOT_ELEMENT_ERASE 120
+
+static void unserved_call(void)
 {
 #if defined(FOREIGN_WILD) && FOREIGN_WILD == 7
 #define FOREIGN_CALL 344
@@ -255,6 +265,19 @@ static void FSAPI oil_update(void)
     static MODULE_VAR named = {0};
     ((void(FSAPI*)(MODULE_VAR*, uint32_t, const char*))slot(FOREIGN_CALL))(&named, 7, "OIL");
 #endif
+}
+
+#if defined(FOREIGN_FROM_INIT) || defined(FOREIGN_FROM_DEINIT) || defined(FOREIGN_FROM_UNLOAD)
+#define FROM_UPDATE 0
+#else
+#define FROM_UPDATE 1
+#endif
+
+static void FSAPI oil_update(void)
+{
+    if (FROM_UPDATE) {
+        unserved_call();
+    }
     element_service(SLOT_ELEMENT_UPDATE);
 }
 
@@ -294,6 +317,51 @@ static uint32_t FSAPI oil_click(PIXPOINT* point, uint32_t flags)
 /* The whole gauge as one parent, a child that takes a left click, the end. */
 static MOUSERECT oil_mouse[] = {
     {1, 0, 0, 0, 0}, {2, 0, 0, 80, 80, 0, 0, 0x20000000u, 0, oil_click}, {3}, {0}};
+#ifdef FOREIGN_FROM_INIT
+static void FSAPI module_init(void)
+{
+    element_service(SLOT_ELEMENT_QUERY);
+    unserved_call();
+}
+#define MODULE_INIT module_init
+#else
+#define MODULE_INIT 0
+#endif
+
+#ifdef FOREIGN_FROM_DEINIT
+static void FSAPI module_deinit(void)
+{
+    element_service(SLOT_ELEMENT_KILL);
+    unserved_call();
+}
+#define MODULE_DEINIT module_deinit
+#else
+#define MODULE_DEINIT 0
+#endif
+
+#ifdef FOREIGN_FROM_UNLOAD
+static void unloading(void)
+{
+    element_service(SLOT_ELEMENT_ERASE);
+    unserved_call();
+}
+#ifdef _WIN32
+int FSAPI DllMain(void* instance, unsigned long reason, void* reserved)
+{
+    (void)instance;
+    (void)reserved;
+    if (reason == 0) { /* process detach */
+        unloading();
+    }
+    return 1;
+}
+#else
+__attribute__((destructor)) static void library_unloaded(void)
+{
+    unloading();
+}
+#endif
+#endif
 
 static void FSAPI oil_draw(void)
 {
@@ -383,5 +451,5 @@ GAUGEHDR oil_gauge = {
 #ifdef FOREIGN_EMPTY
 EXPORT GAUGESLINKAGE Linkage = {0x4F1, 0, 0, 0, 0, 0x800, {0, &oil_gauge}};
 #else
-EXPORT GAUGESLINKAGE Linkage = {0x4F1, 0, 0, 0, 0, 0x800, {&oil_gauge, 0}};
+EXPORT GAUGESLINKAGE Linkage = {0x4F1, MODULE_INIT, MODULE_DEINIT, 0, 0, 0x800, {&oil_gauge, 0}};
 #endif

@@ -47,6 +47,16 @@ CASES = [
      unserved(148, "register_var_by_name")),
     ("call316", "install OilPSI\nframe\nframe\n", 1, "> install OilPSI\n> frame\nunexpected service 316\n",
      unserved(316, "send_key_event")),
+    # Linkage's init routine is called once the module is loaded, its deinit routine and
+    # its unload-time work when the run ends: what they call is traced, and a call of a
+    # slot the bench does not serve stops the run before any file is put in place.
+    ("init148", "load\ninstall OilPSI\n", 1, "> load\nservice query OilPSI 1\nunexpected service 148\n",
+     unserved(148, "register_var_by_name")),
+    ("deinit316", "install OilPSI\n", 1, "> install OilPSI\nservice kill OilPSI 1\nunexpected service 316\n",
+     unserved(316, "send_key_event")),
+    ("unload148", "install OilPSI\n", 1, "> install OilPSI\nservice erase OilPSI 1\nunexpected service 148\n",
+     unserved(148, "register_var_by_name")),
+    ("unloads", "install OilPSI\n", 0, "> install OilPSI\nservice erase OilPSI 1\n", ""),
 ]
 
 
@@ -54,7 +64,11 @@ WEB_STOPPED = ("tarnwick-bench: the WebAssembly engine stopped a call of the mod
                " slot the bench does not serve, or another mistyped or null function pointer): null function or"
                " function signature mismatch\n")
 ON_THE_WEB = {variant: (trace.partition("unexpected service")[0], WEB_STOPPED)
-              for variant, _, _, trace, _ in CASES if variant.startswith("call")}
+              for variant, _, _, trace, _ in CASES if "unexpected service" in trace}
+# Not run on the web: the web bench never unloads a module (emscripten's dlclose does
+# nothing), and a side module with unload-time work (a destructor) imports what the
+# bench's program does not export, so that it is not loaded at all.
+NOT_ON_THE_WEB = {"unload148", "unloads"}
 
 
 def run_case(command, module, env, case):
@@ -81,9 +95,10 @@ def run_case(command, module, env, case):
     return "\n".join(faults)
 
 
-def run_all(command, module_path, env, differences=None):
+def run_all(command, module_path, env, differences=None, left_out=()):
     failed = 0
-    for case in CASES:
+    cases = [case for case in CASES if case[0] not in left_out]
+    for case in cases:
         if differences and case[0] in differences:
             case = case[:3] + differences[case[0]]
         faults = run_case(command, module_path(case[0]), env, case)
@@ -91,7 +106,7 @@ def run_all(command, module_path, env, differences=None):
         if faults:
             print(faults)
             failed += 1
-    print(f"{len(CASES) - failed} of {len(CASES)} foreign module cases as expected")
+    print(f"{len(cases) - failed} of {len(cases)} foreign module cases as expected")
     return 1 if failed else 0
 
 
@@ -116,7 +131,8 @@ def main(argv):
         return run_all([bench], lambda variant: str(folder / f"foreign_{variant}{last}"), dict(os.environ))
     if leg == "web":
         env = dict(os.environ, TARNWICK_WEB_BUILD_DIR=str(pathlib.Path(last).resolve()), TARNWICK_WEB_NO_BUILD="1")
-        return run_all([bench], lambda variant: str(folder / f"foreign_{variant}.wasm"), env, ON_THE_WEB)
+        return run_all([bench], lambda variant: str(folder / f"foreign_{variant}.wasm"), env, ON_THE_WEB,
+                       NOT_ON_THE_WEB)
     session = wine64_session(last) if leg == "wine64" else wine32_session(last)
     return status_in(session, lambda command, env: run_all(command + [bench], windows_modules(folder), env))
 

@@ -256,6 +256,7 @@ class OutputsWholeOrNotAtAll(unittest.TestCase):
             ("timeline.png", ["-", "--timeline", "timeline.png"], script, "timeline.gp"),
             ("panel.png", ["-", "--animate", "panel.png"], script, "panel.png"),
             ("shot.png", ["-"], LAUNCH + ["frame 5 50", "snapshot shot.png"], "shot.png"),
+            ("trace.txt", ["-", "--trace", "trace.txt"], script, "trace.txt"),
         ]
         for name, args, script_lines, named in cases:
             with self.subTest(name), full_disk(self, size_kib=256) as (folder, fill):

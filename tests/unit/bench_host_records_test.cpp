@@ -338,6 +338,67 @@ TEST(BenchHostRecords, AnElementKindTheBenchDoesNotRunIsRefusedBeforeTheModuleHe
     }
 }
 
+TEST(BenchHostRecords, ATreeLargerThanTheBenchWalksIsRefusedNotRunWithHoles)
+{
+    // Static images in a flat list below the first, or in a chain each below the one
+    // before; the last element a needle, which the bench would refuse had it seen it.
+    constexpr std::size_t bound = 4096;
+    const struct {
+        const char* name;
+        std::size_t elements;
+        bool chain;
+        bool refused;
+    } cases[] = {
+        {"a needle at element 4097 of a flat list", bound + 1, false, true},
+        {"a needle at the bottom of a chain 5000 deep", 5000, true, true},
+        {"a chain as deep as the bound, all static images", bound, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GAUGEHDR header{.gauge_header_version = 800, .gauge_name = "deep"};
+        std::vector<ELEMENT_STATIC_IMAGE> images(c.elements);
+        // Each element's next list: the next element in a chain, all the others below
+        // the first in a flat list.
+        std::vector<std::vector<ELEMENT_HEADER*>> lists(c.elements);
+        for (std::size_t i = 0; i < c.elements; ++i) {
+            images[i].header.gauge_header = &header;
+            const bool last = i + 1 == c.elements;
+            if (last && c.refused) {
+                images[i].header.element_type = ELEMENT_TYPE_NEEDLE;
+            }
+            if (c.chain && !last) {
+                lists[i] = {&images[i + 1].header, nullptr};
+            } else if (!c.chain && i == 0) {
+                for (std::size_t j = 1; j < c.elements; ++j) {
+                    lists[0].push_back(&images[j].header);
+                }
+                lists[0].push_back(nullptr);
+            }
+            images[i].header.next_element = lists[i].empty() ? nullptr : lists[i].data();
+        }
+        ELEMENT_HEADER* first[1] = {&images[0].header};
+        header.elements_list = first;
+        BenchHost bench;
+        if (c.refused) {
+            try {
+                bench.host.install(&header);
+                ADD_FAILURE() << "installed";
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.what(),
+                          std::string("the gauge 'deep' has more than 4096 elements "
+                                      "in its tree, the most the bench walks "
+                                      "(counted depth first)"));
+            }
+            EXPECT_FALSE(bench.host.on_panel(&header));
+        } else {
+            bench.host.install(&header);
+            const auto tree = element_tree(&header);
+            ASSERT_EQ(tree.size(), c.elements);
+            EXPECT_EQ(tree.back(), &images.back().header);
+        }
+    }
+}
+
 TEST(BenchHostRecords, TheHeadersElementListIsOnePointerToTheFirstElement)
 {
     // What follows the first element's pointer is no part of the list: here a needle.

@@ -113,14 +113,38 @@ class PageTest(page_session.PageTestCase):
             self.driver.find_element(By.ID, "script-file").send_keys(str(path))
             self.wait_for(f"return document.getElementById('script').value.length === {len(text)}")
         self.driver.find_element(By.ID, "run-script").click()
-        return self.wait_for(f"return tarnwickPage.script && tarnwickPage.script.name === '{name}' "
-                             "&& tarnwickPage.script", 60)
+        run = self.wait_for(f"return tarnwickPage.script && tarnwickPage.script.name === '{name}' "
+                            "&& tarnwickPage.script", 60)
+        # The page holds the trace as a Blob it never reads; the test reads it.
+        if run and "status" in run:
+            run["trace"] = self.driver.execute_async_script(
+                "const trace = tarnwickPage.script.trace;"
+                "(typeof trace === 'string' ? Promise.resolve(trace) : trace.text()).then(arguments[0])")
+        return run
 
     def test_script_box(self):
         self.open()
         demo = (ROOT / "examples" / "demo.tws").read_bytes()
+        # What the page's own thread decodes and copies into Blobs: the result's trace
+        # is the worker's to hand over, whole, without the page reading it.
+        self.driver.execute_script("""
+            const counted = (window.mainThreadBytes = { decoded: 0, blobs: 0 });
+            const decode = TextDecoder.prototype.decode;
+            TextDecoder.prototype.decode = function (bytes, options) {
+              counted.decoded += bytes ? bytes.byteLength : 0;
+              return decode.call(this, bytes, options);
+            };
+            const PageBlob = window.Blob;
+            window.Blob = class extends PageBlob {
+              constructor(parts, options) { super(parts, options); counted.blobs += this.size; }
+            };""")
         run = self.run_script_box("demo.tws", demo)
         native = subprocess.run([self.bench, "run", "demo.tws"], cwd=ROOT / "examples", capture_output=True, timeout=120)
+        read = self.page("window.mainThreadBytes")
+        self.assertGreater(len(native.stdout), 2 * 200000)
+        # The script's own bytes, read into the box, and the trace's shown head at most.
+        self.assertLess(read["decoded"], 2 * len(demo) + 200000, "the page's thread decoded the trace")
+        self.assertLess(read["blobs"], len(native.stdout), "the page's thread copied the trace")
         self.assertEqual(run["status"], native.returncode)
         self.assertEqual(run["errors"], native.stderr.decode())
         self.assertTrue(run["trace"].encode() == native.stdout, "the script box's trace differs from the native one")
@@ -281,6 +305,26 @@ class PageTest(page_session.PageTestCase):
                     "box.dispatchEvent(new Event('change'));", field)
                 self.assertTrue(self.wait_for(f"return tarnwickPage.restarts > {restarts} && tarnwickPage.lamp === 3"))
                 self.assertFalse(self.page("document.getElementById('settings-message')").is_displayed())
+        # A value typed out of range while a restart is under way: the restart takes the
+        # last values, the live panel runs on, and the refusal stays shown.
+        restarts = self.page("tarnwickPage.restarts")
+        self.driver.execute_async_script("""
+            const done = arguments[0];
+            const restarting = tarnwickPage.page.restart();
+            const box = document.getElementById('wind');
+            box.value = '500';
+            box.dispatchEvent(new Event('change'));
+            restarting.then(done);""")
+        frames = self.page("tarnwickPage.frames")
+        self.assertTrue(self.wait_for(f"return tarnwickPage.frames > {frames + 10}"), "the live panel stopped")
+        self.assertEqual(self.page("tarnwickPage.restarts"), restarts + 1)
+        self.assertIsNone(self.page("tarnwickPage.error"))
+        self.assertIn("-20 to 60", self.page("document.getElementById('settings-message')").text)
+        self.driver.execute_script(
+            "const box = document.getElementById('wind'); box.value = box.defaultValue;"
+            "box.dispatchEvent(new Event('change'));")
+        self.assertTrue(self.wait_for(f"return tarnwickPage.restarts > {restarts + 1} && tarnwickPage.lamp === 3"))
+        self.assertFalse(self.page("document.getElementById('settings-message')").is_displayed())
         self.assert_console_clean()
 
     def test_pilot_flies_to_release(self):

@@ -8,7 +8,8 @@
 - a reader that goes away ends it by SIGPIPE;
 - a missing module is said in one line;
 - a signal while it runs removes its hidden temporary and the folder it made, and the
-  process ends by that signal.
+  process ends by that signal (SIGUSR1 too, which node would take for its inspector);
+- a signal ignored when it starts (SIGHUP under nohup) stays ignored.
 
 usage: web_run_test.py NATIVE_BENCH TOOLS_WEB WEB_BUILD
 """
@@ -110,7 +111,8 @@ class WebRunTest(unittest.TestCase):
 
     def test_a_signal_removes_the_temporary_and_the_folder(self):
         script = self.script("long.tws", LONG)
-        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        # SIGUSR1 too, which node keeps for its inspector: the run still ends by it.
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGUSR1):
             for name, command in benches():
                 with self.subTest(bench=name, signal=number.name):
                     made = self.folder / f"{name}-{number.name}"
@@ -121,6 +123,24 @@ class WebRunTest(unittest.TestCase):
                     process.send_signal(number)
                     self.assertEqual(process.wait(timeout=60), -number)
                     self.assertFalse(made.exists(), f"{made.name} left: {list(made.iterdir()) if made.exists() else ''}")
+
+    def test_a_signal_ignored_at_the_start_stays_ignored(self):
+        # As under nohup: SIGHUP, ignored when the run starts and then sent to its whole
+        # process group, leaves it running; SIGTERM then ends it.
+        script = self.script("long.tws", LONG)
+        for name, command in benches():
+            with self.subTest(bench=name):
+                made = self.folder / f"{name}-nohup"
+                process = subprocess.Popen(command + ["run", script, "--output-dir", made.name, "--timeline-csv", "t.csv"],
+                                           cwd=self.folder, env=ENV, stdout=subprocess.DEVNULL, start_new_session=True,
+                                           preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+                self.wait_for_temporary(made, process)
+                os.killpg(process.pid, signal.SIGHUP)
+                with self.assertRaises(subprocess.TimeoutExpired, msg="ended by the ignored SIGHUP"):
+                    process.wait(timeout=3)
+                os.killpg(process.pid, signal.SIGTERM)
+                self.assertEqual(process.wait(timeout=60), -signal.SIGTERM)
+                self.assertFalse(made.exists())
 
     def wait_for_temporary(self, made, process):
         deadline = time.monotonic() + 120
