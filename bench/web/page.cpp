@@ -356,6 +356,7 @@ public:
         figures.fill(std::numeric_limits<double>::quiet_NaN());
         watch_.fill(figures);
         figures[api::pending_events] = static_cast<double>(watch_.pending());
+        figures[api::set_height_m] = height_set_m();
         if (const FlightModel* glider = session_.model().flight()) {
             figures[api::height_m] = glider->height_m();
             figures[api::glider_x_m] = glider->distance_m();
@@ -370,6 +371,20 @@ public:
     }
 
 private:
+    // The setup's LCD read back by its own rule, once here for every height the page
+    // writes.
+    double height_set_m()
+    {
+        Host& host = session_.host();
+        for (const GaugePicture& picture : host.pictures()) {
+            // The setup has one string element, its LCD.
+            if (gauge_name(picture.header) == "setup" && !picture.texts.empty()) {
+                return api::height_set_m(picture.texts.begin()->second, host.var(token::units));
+            }
+        }
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+
     // Closes the trace file once the session is gone.
     struct FileCloser {
         std::FILE* file;

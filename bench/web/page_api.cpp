@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "bench/model/flight_model.h"
@@ -62,10 +63,17 @@ using Band = LaunchFailure::Band;
 nlohmann::json failure_list()
 {
     nlohmann::json kinds = nlohmann::json::array();
-    for (const auto& [kind, name] : {std::pair{Kind::cable_break, "cable break"},
-                                     std::pair{Kind::weak_link, "weak-link break"},
-                                     std::pair{Kind::winch_power, "loss of winch power"}}) {
-        kinds.push_back({{"id", static_cast<int>(kind)}, {"name", name}});
+    // `key`: what the page's advice and sounds know the kind by.
+    struct Named {
+        Kind kind;
+        const char* key;
+        const char* name;
+    };
+    for (const Named& named : {Named{Kind::cable_break, "cableBreak", "cable break"},
+                               Named{Kind::weak_link, "weakLink", "weak-link break"},
+                               Named{Kind::winch_power, "winchPower", "loss of winch power"}}) {
+        kinds.push_back(
+            {{"id", static_cast<int>(named.kind)}, {"key", named.key}, {"name", named.name}});
     }
     nlohmann::json bands = nlohmann::json::array();
     for (const auto& [band, name] :
@@ -94,6 +102,17 @@ nlohmann::json display_lines()
 }
 
 }  // namespace
+
+double height_set_m(std::string_view text, double units)
+{
+    const std::string digits(text);
+    char* end = nullptr;
+    const double shown = std::strtod(digits.c_str(), &end);
+    if (digits.empty() || end != digits.c_str() + digits.size() || !std::isfinite(shown)) {
+        return std::nan("");
+    }
+    return static_cast<int>(units) == metric_units ? shown : shown / feet_per_metre;
+}
 
 bool in_range(const Setting& setting, double value, std::string& message)
 {
@@ -161,12 +180,16 @@ nlohmann::json constants()
         {"settings", setting_list()},
         {"failures", failure_list()},
         {"displayLines", display_lines()},
+        // The start burst holds KEY_THROTTLE_FULL after KEY_ELEVATOR_TRIM_SET, which only
+        // it sends; the abort burst holds KEY_THROTTLE_FULL too, after
+        // KEY_ENGINE_AUTO_SHUTDOWN, as the release burst begins (docs/module.md).
         {"keyEvents",
          {{"start", KEY_THROTTLE_FULL},
+          {"startMark", KEY_ELEVATOR_TRIM_SET},
           {"release", KEY_ENGINE_AUTO_SHUTDOWN},
           {"elevator", KEY_ELEVATOR_SET}}},
         {"tokens", {{"startGate", token::on_ground}, {"units", token::units}}},
-        {"units", {{"metres", 2}, {"feet", 0}}},
+        {"units", {{"metres", metric_units}, {"feet", 0}, {"feetPerMetre", feet_per_metre}}},
     };
 }
 

@@ -57,16 +57,29 @@ enum Figure : int {
     failure_kind,    // the launch failure that came (LaunchFailure::Kind), 0 before one
     failure_height,  // where it came, m above the field
     pending_events,  // key events and sounds waiting for page_take_events
+    set_height_m,    // the release height the setup holds, m (from its LCD by its rule)
     figure_count
 };
 inline constexpr std::array<std::string_view, figure_count> figure_names = {
-    "time",  "height", "speed",  "refSpeed", "lamp",        "lever",         "seconds",       "x",
-    "pitch", "cable",  "winchX", "phase",    "failureKind", "failureHeight", "pendingEvents",
+    "time",        "height",        "speed",         "refSpeed",
+    "lamp",        "lever",         "seconds",       "x",
+    "pitch",       "cable",         "winchX",        "phase",
+    "failureKind", "failureHeight", "pendingEvents", "setHeight",
 };
 // A figure added to the enum and not named here would reach the page nameless.
 static_assert(std::none_of(figure_names.begin(), figure_names.end(),
                            [](std::string_view name) { return name.empty(); }),
               "every figure has its name");
+
+// The setup's rule for feet: it shows metres x 10/3 (300, 450, 600 m as 1000, 1500,
+// 2000), not the international foot. The page writes every height in feet by it.
+inline constexpr double feet_per_metre = 10.0 / 3.0;
+// The units token's value for metres; any other shows feet.
+inline constexpr int metric_units = 2;
+
+// The release height in metres that the setup's LCD `text` shows in `units` (the units
+// token's value); NaN for a text that is no number.
+double height_set_m(std::string_view text, double units);
 
 // A setting of the live launch: the page's input for one of the flight model's
 // settings, whose range and default the model gives (setting::all).
