@@ -24,12 +24,14 @@ namespace tarnwick::bench {
 struct WinchSite {
     double cable_length_m = 1200.0;      // glider to winch at the start, cable laid straight
     double headwind_kmh = 0.0;           // along the runway, against the launch
-    double field_elevation_m = 120.0;    // the field above sea level
+    double field_elevation_m = 120.0;    // the field above sea level: sets the air's density
     double mass_kg = 550.0;              // two-seat trainer with two pilots
-    double launch_speed_kmh = 105.0;     // what the winch driver aims for
+    double launch_speed_kmh = 105.0;     // indicated, what the winch driver aims for
     double min_launch_speed_kmh = 95.0;  // the pilot rotates into the full climb only above it
-    double max_tension_n = 8000.0;       // the winch's pull at full throttle and N1, 1.5 weights
-    double weak_link_n = 10000.0;        // the weak link's rating: above the winch's pull
+    double max_tension_n = 12000.0;      // the winch's pull at full throttle and N1: more than
+                                         // the weak link takes
+    double weak_link_n = 7500.0;         // the weak link's rating
+    double overrun_m = 100.0;            // the field beyond the winch
 };
 
 // The settings `model winch` and the page take, with the ranges the model is made for.
@@ -49,17 +51,17 @@ constexpr std::array<SettingRange, 3> all = {headwind, field_elevation, cable_le
 
 // The host variables the model sets, by the host's names for them.
 namespace token {
-constexpr uint32_t on_ground = AIRCRAFT_ON_GROUND;       // non-zero on the ground
-constexpr uint32_t airspeed = AIRSPEED;        // knots
-constexpr uint32_t wind_speed = AMBIENT_WIND_VEL;     // knots
-constexpr uint32_t altitude = PLANE_ALTITUDE;        // metres above sea level
-constexpr uint32_t ground_altitude = GROUND_ALTITUDE;  // metres x 256
-constexpr uint32_t vertical_speed = VERTICAL_SPEED;  // m/s x 256, up positive
-constexpr uint32_t throttle = ENGINE1_THROTTLE_LEVER_POS;       // engine 1's lever, 0 to 16384
-constexpr uint32_t mixture = ENGINE1_MIXTURE_LEVER_POS;        // engine 1's lever, 16384 full rich
-constexpr uint32_t n1 = ENGINE1_N1_RPM;             // engine 1, 16384 = 100 %
-constexpr uint32_t elevator = ELEVATOR_DEFLECTION;       // radians, trailing edge down positive
-constexpr uint32_t units = DISPLAY_UNITS;          // 2: metric, altitudes in metres
+constexpr uint32_t on_ground = AIRCRAFT_ON_GROUND;         // non-zero on the ground
+constexpr uint32_t airspeed = AIRSPEED;                    // knots, indicated
+constexpr uint32_t wind_speed = AMBIENT_WIND_VEL;          // knots
+constexpr uint32_t altitude = PLANE_ALTITUDE;              // metres above sea level
+constexpr uint32_t ground_altitude = GROUND_ALTITUDE;      // metres x 256
+constexpr uint32_t vertical_speed = VERTICAL_SPEED;        // m/s x 256, up positive
+constexpr uint32_t throttle = ENGINE1_THROTTLE_LEVER_POS;  // engine 1's lever, 0 to 16384
+constexpr uint32_t mixture = ENGINE1_MIXTURE_LEVER_POS;    // engine 1's lever, 16384 full rich
+constexpr uint32_t n1 = ENGINE1_N1_RPM;                    // engine 1, 16384 = 100 %
+constexpr uint32_t elevator = ELEVATOR_DEFLECTION;         // radians, trailing edge down positive
+constexpr uint32_t units = DISPLAY_UNITS;                  // 2: metric, altitudes in metres
 }  // namespace token
 
 // What the host's events and axes work in.
@@ -73,14 +75,74 @@ struct LaunchFailure {
         cable_break,  // the cable parts at the height: gone from the glider at once
         weak_link,    // the weak link is worn down at the height and parts under the pull
         winch_power,  // engine 1 fails at the height: N1 spools down, the pull fades
+        power_fade,   // the engine runs on but the pull falls to half over several seconds
     };
+    // What a kind does to the launch when its height comes; a kind is nothing but its row.
+    struct KindRow {
+        Kind kind;
+        std::string_view id;    // the page's key
+        std::string_view name;  // the page's words
+        bool cable_parts;       // the cable is gone at once
+        double link_left;       // the weak link now parts above this share of its rating (1: sound)
+        bool engine_stops;      // engine 1 fails and will not restart
+        double pull_left;       // the share of the winch's pull left after the fade
+        double fade_s;          // how long the pull takes to fall to that share
+    };
+    static constexpr std::array<KindRow, 4> kinds = {{
+        {Kind::cable_break, "cableBreak", "cable break", true, 1.0, false, 1.0, 0.0},
+        {Kind::weak_link, "weakLink", "weak-link break", false, 0.5, false, 1.0, 0.0},
+        {Kind::winch_power, "winchPower", "loss of winch power", false, 1.0, true, 1.0, 0.0},
+        {Kind::power_fade, "powerFade", "power fade", false, 1.0, false, 0.5, 6.0},
+    }};
+    // The row of a planned kind; nullptr for `none` (or a kind without a row).
+    static constexpr const KindRow* row(Kind kind)
+    {
+        for (const KindRow& each : kinds) {
+            if (each.kind == kind) {
+                return &each;
+            }
+        }
+        return nullptr;
+    }
+
     enum class Band { low, middle, high, random };
+    struct BandRow {
+        Band band;
+        std::string_view id;
+        std::string_view name;
+        double height_m;  // above the field; for `random`, drawn from the seed instead
+    };
+    static constexpr std::array<BandRow, 4> bands = {{
+        {Band::low, "low", "low in the climb", 30.0},
+        {Band::middle, "middle", "in the middle of the climb", 120.0},
+        {Band::high, "high", "high in the climb", 250.0},
+        {Band::random, "random", "at random", 0.0},
+    }};
+
     Kind kind = Kind::none;
     double height_m = 0.0;  // above the field
 
     // The height a page's choice stands for; `random` draws from `seed`, the same each time.
     static double height_for(Band band, uint32_t seed = 0);
 };
+
+// Each table lists its enum's members in order, so an enum's value is its row's index
+// (the kinds' from `cable_break` on).
+constexpr bool tables_in_order()
+{
+    for (std::size_t i = 0; i < LaunchFailure::kinds.size(); ++i) {
+        if (static_cast<std::size_t>(LaunchFailure::kinds[i].kind) != i + 1) {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < LaunchFailure::bands.size(); ++i) {
+        if (static_cast<std::size_t>(LaunchFailure::bands[i].band) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(tables_in_order());
 
 class FlightModel {
 public:
@@ -91,12 +153,32 @@ public:
         free_flight,     // cable gone, gliding
         landed,          // back on the ground without the cable
     };
+    struct PhaseRow {
+        Phase phase;
+        std::string_view id;  // the page's key
+        std::string_view name;
+    };
+    static constexpr std::array<PhaseRow, 5> phases = {{
+        {Phase::hooked_at_rest, "atRest", "on the start"},
+        {Phase::ground_run, "groundRun", "ground run"},
+        {Phase::climb, "climb", "climb"},
+        {Phase::free_flight, "freeFlight", "free flight"},
+        {Phase::landed, "landed", "landed"},
+    }};
 
     // What happened when a failure came: the model's time and the height.
     struct FailureEvent {
         LaunchFailure::Kind kind;
         double time_s;
         double height_m;
+        bool operator==(const FailureEvent&) const = default;
+    };
+    // Where the glider first passed the critical angle of attack.
+    struct StallEvent {
+        double time_s;
+        double height_m;
+        double airspeed_kmh;  // indicated
+        bool operator==(const StallEvent&) const = default;
     };
 
     // The host variable tokens the model answers.
@@ -121,6 +203,14 @@ public:
     // N1's spool: seconds from 0 to 100 % and back.
     static constexpr double spool_up_s = 1.5;
     static constexpr double spool_down_s = 3.0;
+    // The trainer's speeds, indicated: the stall at the launch's mass, wings level, and
+    // the approach in calm air.
+    static constexpr double stall_speed_kmh = 68.0;
+    static constexpr double approach_speed_kmh = 95.0;
+    // The model pilot's moment between seeing a failure and acting on it.
+    static constexpr double recognition_delay_s = 0.7;
+    // How long the tension must stay above the weak link's rating before it parts.
+    static constexpr double weak_link_hold_s = 0.3;
 
     explicit FlightModel(const WinchSite& site = {}, const LaunchFailure& failure = {});
 
@@ -130,6 +220,8 @@ public:
     // call on the model's pilot keeps his hands off; the elevator follows the stick only
     // when it moves, as a joystick axis does.
     void set_stick(double position);
+    // The visitor's airbrakes, 0 shut to 1 fully open; from the next step on.
+    void set_airbrakes(double open);
     // Flies on by `ms` milliseconds (nothing for 0 or less); whole 10 ms steps, the rest
     // is kept for the next call. A glider at rest passes any length at once.
     void advance(int64_t ms);
@@ -137,34 +229,44 @@ public:
     // The value a host variable holds now; empty for a token the model does not answer.
     std::optional<double> value(uint32_t token) const;
 
-    Phase phase() const { return phase_; }
-    bool hooked() const { return hooked_; }
+    Phase phase() const { return s_.phase; }
+    bool hooked() const { return s_.hooked; }
     bool on_ground() const;
-    bool pilot_is_visitor() const { return visitor_; }
+    bool at_rest() const;  // on the ground and not moving over it
+    bool pilot_is_visitor() const { return s_.visitor; }
     double time_s() const { return static_cast<double>(time_ms_) / 1000.0; }
-    double height_m() const { return h_; }    // above the field
-    double distance_m() const { return x_; }  // from the start point, along the runway
+    double height_m() const { return s_.h; }    // above the field
+    double distance_m() const { return s_.x; }  // from the start point, along the runway
     double winch_distance_m() const { return site_.cable_length_m; }  // the winch, on the ground
-    double airspeed_kmh() const { return v_ * 3.6; }
+    double field_end_m() const { return site_.cable_length_m + site_.overrun_m; }
+    double airspeed_kmh() const;                     // indicated
+    double true_airspeed_kmh() const;                // through the air
+    double air_density() const { return density_; }  // kg/m^3, the field's
     double climb_angle_deg() const;
     double vertical_speed_ms() const;
-    double pitch_deg() const;
-    double tension_n() const { return hooked_ ? tension_ : 0.0; }
+    double pitch_deg() const;            // the fuselage's datum against the horizon
+    double angle_of_attack_deg() const;  // the wing's, from its zero-lift line
+    double tension_n() const { return s_.hooked ? s_.tension : 0.0; }
     double cable_m() const;          // from the hook to the winch, 0 once it is gone
     double cable_angle_deg() const;  // the glider's elevation seen from the winch
-    double load_factor() const { return load_factor_; }
+    double load_factor() const { return s_.load_factor; }
+    double acceleration_g() const { return s_.acceleration / 9.80665; }  // along the path
+    bool stall_warning() const { return s_.buffet; }  // near the critical angle: buffet
+    bool stalled() const { return s_.stalled; }       // past it
+    const std::optional<StallEvent>& first_stall() const { return s_.first_stall; }
 
     // Engine 1, the winch: its levers (0 to 16384), N1 (0 to 1), whether it runs.
-    double throttle() const { return throttle_; }
-    double mixture() const { return mixture_; }
-    double n1() const { return n1_; }
-    bool engine_running() const { return running_; }
+    double throttle() const { return s_.throttle; }
+    double mixture() const { return s_.mixture; }
+    double n1() const { return s_.n1; }
+    bool engine_running() const { return s_.running; }
     double winch_pull_n() const;  // what the winch has to hand now
 
     // The controls, as the events and the sticks set them: the elevator in radians, the
-    // rest from -1 to 1.
-    double elevator_rad() const { return elevator_; }
-    double stick() const { return stick_; }
+    // rest from -1 to 1, the airbrakes 0 to 1.
+    double elevator_rad() const { return s_.elevator; }
+    double stick() const { return s_.stick; }
+    double airbrakes() const { return s_.airbrakes; }
     double aileron() const { return aileron_; }
     double rudder() const { return rudder_; }
     double elevator_trim() const { return elevator_trim_; }
@@ -174,15 +276,59 @@ public:
     bool panel_window_2_open() const { return panel_2_open_; }
 
     const LaunchFailure& planned_failure() const { return failure_; }
-    const std::optional<FailureEvent>& failure() const { return failure_event_; }
+    // What went wrong: the planned failure, or the weak link parting from over-tension.
+    const std::optional<FailureEvent>& failure() const { return s_.failure; }
 
 private:
-    // Whether the state a step works on is the same, bit for bit.
-    bool same_state(const FlightModel& other) const;
+    // The model's pilot after a failure: he sees it, puts the nose down, waits for the
+    // approach speed and pulls the release.
+    enum class Recovery { none, noticing, nose_down, recovered };
+
+    // Everything a step reads and writes. A step depends on nothing else, so a step that
+    // leaves it unchanged leaves it unchanged for ever.
+    struct State {
+        Phase phase = Phase::hooked_at_rest;
+        bool hooked = true;
+        double x = 0.0;
+        double h = 0.0;
+        double v = 0.0;      // true airspeed, m/s
+        double gamma = 0.0;  // flight path against the air, rad
+        double tension = 0.0;
+        double lift = 0.0;
+        double alpha = 0.0;  // angle of attack from the zero-lift line, rad
+        double load_factor = 1.0;
+        double acceleration = 0.0;     // along the path, m/s^2
+        bool at_launch_speed = false;  // the pilot has reached the launch speed on the cable
+        bool buffet = false;
+        bool stalled = false;
+        std::optional<StallEvent> first_stall;
+        std::optional<FailureEvent> failure;
+        double over_tension_s = 0.0;  // how long the tension has been above the rating
+
+        bool running = false;
+        bool engine_failed = false;
+        double throttle = 0.0;
+        double mixture = 0.0;
+        double n1 = 0.0;
+        double weak_link_n = 0.0;
+        double pull_share = 1.0;   // what a power fade has left of the winch's pull
+        double fade_time_s = 0.0;  // how far the fade is
+
+        double elevator = 0.0;
+        double stick = 0.0;
+        bool visitor = false;
+        double airbrakes = 0.0;
+
+        Recovery recovery = Recovery::none;
+        double recovery_s = 0.0;  // since the pilot saw the failure
+
+        bool operator==(const State&) const = default;
+    };
+
     void step();
     void run_engine(double dt);
     void release_cable();
-    void check_failure();
+    void check_failure(double dt);
     void fail(LaunchFailure::Kind kind);
     double cable_angle() const;  // rad
     double sustainable_climb(const portable::SinCos& theta) const;
@@ -190,13 +336,25 @@ private:
     void pilot_on_cable(double dt);
     void fly_free(double dt);
     void pilot_free(double dt);
+    bool recovering(double dt);
+    void recover();
+    double recovery_pitch() const;  // rad
+    double approach_pitch() const;  // rad
+    double lift_towards(double target, double time, double down_rate, double up_rate,
+                        double least_load) const;
     void roll(double dt);
     void move_stick(double position);
+    void look_at_the_wing();
+    double lift_coefficient(double alpha) const;
+    double wanted_alpha() const;  // what the elevator asks of the wing
     double elevator_lift() const;
+    double wing_drag() const;
     double stick_for_lift(double lift) const;
     // The winch driver's tension against `resistance` along the path, within the pull.
     double driver_tension(double resistance, double cos_beta) const;
     double dynamic_pressure() const;
+    double indicated(double true_speed) const;
+    double true_speed(double indicated_speed) const;
     // The drag at the present speed for a lift, from two terms of the polar.
     struct Polar {
         double zero_lift;  // N
@@ -208,31 +366,14 @@ private:
 
     WinchSite site_;
     LaunchFailure failure_;
-    std::optional<FailureEvent> failure_event_;
-    double wind_ = 0.0;  // m/s, headwind
-    Phase phase_ = Phase::hooked_at_rest;
-    bool hooked_ = true;
+    double wind_ = 0.0;        // m/s, headwind
+    double density_ = 1.225;   // kg/m^3 at the field
+    double sigma_root_ = 1.0;  // indicated over true airspeed
     int64_t time_ms_ = 0;
     int64_t pending_ms_ = 0;
-    double x_ = 0.0;
-    double h_ = 0.0;
-    double v_ = 0.0;      // airspeed, m/s
-    double gamma_ = 0.0;  // flight path against the air, rad
-    double tension_ = 0.0;
-    double lift_ = 0.0;
-    double load_factor_ = 1.0;
-    bool at_launch_speed_ = false;  // the pilot has reached the launch speed on the cable
+    State s_;
 
-    bool running_ = false;
-    bool engine_failed_ = false;
-    double throttle_ = 0.0;
-    double mixture_ = 0.0;
-    double n1_ = 0.0;
-    double weak_link_n_ = 0.0;
-
-    double elevator_ = 0.0;
-    double stick_ = 0.0;
-    bool visitor_ = false;
+    // Kept for the page and the tests; they move nothing in the vertical plane.
     double aileron_ = 0.0;
     double rudder_ = 0.0;
     double elevator_trim_ = 0.0;

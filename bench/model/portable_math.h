@@ -164,4 +164,35 @@ inline double hypot(double x, double y)
     return std::sqrt(x * x + y * y);
 }
 
+// x to the power e, for x from 0.5 to 2 and a modest e (the standard atmosphere's
+// density ratio): e ln x by the series of ln((1 + y) / (1 - y)), then its exponential by
+// Taylor's series, both summed until a term no longer moves the sum.
+inline double pow_near_one(double x, double e)
+{
+    const double y = (x - 1.0) / (x + 1.0);
+    const double y2 = y * y;
+    double ln = 0.0;
+    double power = y;
+    for (int n = 1; n < 200; n += 2) {
+        const double next = ln + power / n;
+        if (next == ln) {
+            break;
+        }
+        ln = next;
+        power *= y2;
+    }
+    const double z = 2.0 * ln * e;
+    double sum = 1.0;
+    double term = 1.0;
+    for (int n = 1; n < 200; ++n) {
+        term *= z / n;
+        const double next = sum + term;
+        if (next == sum) {
+            break;
+        }
+        sum = next;
+    }
+    return sum;
+}
+
 }  // namespace tarnwick::bench::portable

@@ -367,6 +367,16 @@ public:
             const auto& failure = glider->failure();
             figures[api::failure_kind] = failure ? static_cast<double>(failure->kind) : 0.0;
             figures[api::failure_height] = failure ? failure->height_m : 0.0;
+            figures[api::stall_warning] = glider->stall_warning() ? 1.0 : 0.0;
+            figures[api::stalled] = glider->stalled() ? 1.0 : 0.0;
+            if (const auto& stall = glider->first_stall()) {
+                figures[api::stall_time_s] = stall->time_s;
+                figures[api::stall_height_m] = stall->height_m;
+                figures[api::stall_speed_kmh] = stall->airspeed_kmh;
+            }
+            figures[api::at_rest] = glider->at_rest() ? 1.0 : 0.0;
+            figures[api::field_end_m] = glider->field_end_m();
+            figures[api::airbrakes] = glider->airbrakes();
         }
     }
 
@@ -566,6 +576,14 @@ EMSCRIPTEN_KEEPALIVE void page_stick(double position)
 {
     if (FlightModel* glider = live ? live->model().flight() : nullptr) {
         glider->set_stick(position);
+    }
+}
+
+// The visitor's airbrakes, 0 shut to 1 fully open.
+EMSCRIPTEN_KEEPALIVE void page_airbrakes(double open)
+{
+    if (FlightModel* glider = live ? live->model().flight() : nullptr) {
+        glider->set_airbrakes(open);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "bench/web/page_api.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,26 +64,23 @@ using Band = LaunchFailure::Band;
 nlohmann::json failure_list()
 {
     nlohmann::json kinds = nlohmann::json::array();
-    // `key`: what the page's advice and sounds know the kind by.
-    struct Named {
-        Kind kind;
-        const char* key;
-        const char* name;
-    };
-    for (const Named& named : {Named{Kind::cable_break, "cableBreak", "cable break"},
-                               Named{Kind::weak_link, "weakLink", "weak-link break"},
-                               Named{Kind::winch_power, "winchPower", "loss of winch power"}}) {
-        kinds.push_back(
-            {{"id", static_cast<int>(named.kind)}, {"key", named.key}, {"name", named.name}});
+    for (const LaunchFailure::KindRow& row : LaunchFailure::kinds) {
+        kinds.push_back({{"id", static_cast<int>(row.kind)}, {"key", row.id}, {"name", row.name}});
     }
     nlohmann::json bands = nlohmann::json::array();
-    for (const auto& [band, name] :
-         {std::pair{Band::low, "low in the climb"},
-          std::pair{Band::middle, "in the middle of the climb"},
-          std::pair{Band::high, "high in the climb"}, std::pair{Band::random, "at random"}}) {
-        bands.push_back({{"id", static_cast<int>(band)}, {"name", name}});
+    for (const LaunchFailure::BandRow& row : LaunchFailure::bands) {
+        bands.push_back({{"id", static_cast<int>(row.band)}, {"key", row.id}, {"name", row.name}});
     }
     return {{"kinds", kinds}, {"bands", bands}};
+}
+
+nlohmann::json phase_list()
+{
+    nlohmann::json phases = nlohmann::json::object();
+    for (const FlightModel::PhaseRow& row : FlightModel::phases) {
+        phases[std::string(row.id)] = static_cast<int>(row.phase);
+    }
+    return phases;
 }
 
 // The display's eight lines: what the host's variable means and its unit, as the module
@@ -130,8 +128,14 @@ bool in_range(const Setting& setting, double value, std::string& message)
 LaunchFailure failure_of(int kind, int band, uint32_t seed)
 {
     LaunchFailure failure;
-    if (kind < static_cast<int>(Kind::cable_break) || kind > static_cast<int>(Kind::winch_power) ||
-        band < static_cast<int>(Band::low) || band > static_cast<int>(Band::random)) {
+    const auto known_kind = [kind](const LaunchFailure::KindRow& row) {
+        return static_cast<int>(row.kind) == kind;
+    };
+    const auto known_band = [band](const LaunchFailure::BandRow& row) {
+        return static_cast<int>(row.band) == band;
+    };
+    if (std::none_of(LaunchFailure::kinds.begin(), LaunchFailure::kinds.end(), known_kind) ||
+        std::none_of(LaunchFailure::bands.begin(), LaunchFailure::bands.end(), known_band)) {
         return failure;
     }
     failure.kind = static_cast<Kind>(kind);
@@ -171,12 +175,7 @@ nlohmann::json constants()
           {"upArrow", CURSOR_UPARROW},
           {"downArrow", CURSOR_DOWNARROW},
           {"hand", CURSOR_HAND}}},
-        {"phase",
-         {{"atRest", static_cast<int>(FlightModel::Phase::hooked_at_rest)},
-          {"groundRun", static_cast<int>(FlightModel::Phase::ground_run)},
-          {"climb", static_cast<int>(FlightModel::Phase::climb)},
-          {"freeFlight", static_cast<int>(FlightModel::Phase::free_flight)},
-          {"landed", static_cast<int>(FlightModel::Phase::landed)}}},
+        {"phase", phase_list()},
         {"settings", setting_list()},
         {"failures", failure_list()},
         {"displayLines", display_lines()},
@@ -190,6 +189,9 @@ nlohmann::json constants()
           {"elevator", KEY_ELEVATOR_SET}}},
         {"tokens", {{"startGate", token::on_ground}, {"units", token::units}}},
         {"units", {{"metres", metric_units}, {"feet", 0}, {"feetPerMetre", feet_per_metre}}},
+        {"teaching",
+         {{"stallKmh", FlightModel::stall_speed_kmh},
+          {"approachKmh", FlightModel::approach_speed_kmh}}},
     };
 }
 
