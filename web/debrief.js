@@ -153,8 +153,8 @@ export class Debrief {
     }
   }
 
-  // The lever's lower half at `ms` and `heightM`: after a failure, the visitor's answer,
-  // credited however late it comes while the launch is followed.
+  // The visitor pressed the lever's lower half at `ms` and `heightM`: after a failure,
+  // the answer, credited however late it comes while the launch is followed.
   responded(ms, heightM) {
     const l = this.launch;
     if (l && !l.done && l.failure && !Number.isFinite(l.responseS)) {
@@ -219,8 +219,6 @@ export class Debrief {
         : `At rest ${fixed(l.restM, 0)} m from the start, ${fixed(l.restM - end, 0)} m beyond the field's end.`);
     }
     lines.push(`Flown by ${l.flownBy}.`);
-    const note = this.heights.note();
-    if (note) lines.push(note);
     return lines;
   }
 

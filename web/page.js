@@ -270,6 +270,7 @@ class Page {
     this.metres = units === String(this.constants.units.metres);
     this.heights.choose(this.metres);
     $("units-note").textContent = this.heights.note();
+    $("chart-height-unit").textContent = this.heights.unit;
     this.chart.shown = 0;
     this.scene.shown = null;
     this.command(`var ${this.constants.tokens.units} ${units}`);
@@ -456,7 +457,7 @@ class Page {
       this.failureMark = { x: f.x, h: f.failureHeight };
       this.cues.play(failure.key === "winchPower" ? "powerLoss" : failure.key === "powerFade" ? "powerFade" : "break");
     }
-    if (events.some(([id]) => id === this.constants.keyEvents.release)) {
+    if (this.pressing && events.some(([id]) => id === this.constants.keyEvents.release)) {
       this.debrief.responded(f.time, f.height);
       this.failures.answered();
     }
@@ -487,7 +488,14 @@ class Page {
       showMessage(`The panel stopped: ${this.api.message()}. Restart puts it up again.`);
       this.paused = true;
     }
-    this.update(false);
+    // The key events a press sends are the visitor's doing, unlike those the module sends
+    // on a frame of its own (its abort when the launch runs out of time).
+    this.pressing = true;
+    try {
+      this.update(false);
+    } finally {
+      this.pressing = false;
+    }
     // What a click changed is shown at once.
     this.showTexts();
     return result;

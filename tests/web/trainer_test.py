@@ -190,13 +190,16 @@ class TrainerTest(unittest.TestCase):
     def test_answered_failures_are_debriefed_as_that_launch(self):
         # Each kind of failure, by keyboard and by touch, the release pressed at once
         # after the push or only once the approach speed is back.
+        # A worn weak link parts once the tension passes what is left of it: a little
+        # above the height planned.
         for failure, said, touch, late in (
-                ("cable break, in the middle of the climb", "Cable break at 120 m", False, False),
-                ("cable break, in the middle of the climb", "Cable break at 120 m", True, True),
-                ("weak-link break, in the middle of the climb", "Weak link broke at 120 m", True, False),
-                ("loss of winch power, in the middle of the climb", "Winch power lost at 120 m", False, True)):
+                ("cable break, in the middle of the climb", r"Cable break at 120 m", False, False),
+                ("cable break, in the middle of the climb", r"Cable break at 120 m", True, True),
+                ("weak-link break, in the middle of the climb", r"Weak link broke at 1[2-4]\d m", True, False),
+                ("loss of winch power, in the middle of the climb", r"Winch power lost at 120 m", False, True),
+                ("power fade, in the middle of the climb", r"Power fade at 120 m", True, False)):
             with self.subTest(failure=failure, touch=touch, late=late):
-                self.fresh_page("?speed=4", failure=failure, touch=touch)
+                self.fresh_page("?speed=6", failure=failure, touch=touch)
                 approach = self.page("tarnwickPage.page.constants.teaching.approachKmh")
                 self.start_launch(touch)
                 self.assertTrue(self.wait_for("return tarnwickPage.page.figures.failureKind > 0", 40))
@@ -212,7 +215,7 @@ class TrainerTest(unittest.TestCase):
                 self.assertEqual(self.page("tarnwickPage.flying"), "you")
                 self.assertIn("You have the glider", self.page("document.getElementById('pilot').textContent"))
                 text = self.debrief()
-                self.assertIn(said, text)
+                self.assertRegex(text, said)
                 response = re.search(r"Released (\d+\.\d) s after the failure", text)
                 self.assertTrue(response, text)
                 self.assertGreater(float(response.group(1)), 4.0 if late else 0.0)
