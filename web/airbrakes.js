@@ -35,4 +35,10 @@ export class Airbrakes {
   reset() {
     this.slider.value = "0";
   }
+
+  // The airbrakes as the model has them: the module's start and abort bursts shut them
+  // (KEY_SPOILERS_OFF), and the slider shows it.
+  follow(open) {
+    if (Number.isFinite(open) && Math.abs(open - this.value) > 1e-9) this.slider.value = String(open);
+  }
 }

@@ -448,6 +448,7 @@ class Page {
       state.flying = "the page's pilot";
       this.atRest = false;
       this.failureMark = null;
+      this.stallWarningSeen = false;
       this.showPilot();
     }
     state.launchMs = this.launchStart === undefined ? null : f.time - this.launchStart;
@@ -469,6 +470,8 @@ class Page {
     const warning = f.stallWarning > 0;
     this.cues.shake(warning);
     $("stall-warning").hidden = !warning;
+    this.stallWarningSeen ||= warning;
+    this.airbrakes.follow(f.airbrakes);
     if (atRest !== this.atRest && this.launchStart !== undefined) {
       this.atRest = atRest;
       if (state.flying === "you") this.showPilot();

@@ -242,6 +242,10 @@ class TrainerTest(unittest.TestCase):
                 self.assertRegex(
                     text, r"(Stalled [a-z ]+ at \d+ m and \d+ km/h.*wing drop or a spin|"
                           r"The weak link parted from over-tension at \d+ m)")
+                if "Stalled" in text:
+                    # The buffet came first, heard and seen.
+                    self.assertIn("buffet", self.page("tarnwickPage.cues"))
+                    self.assertTrue(self.page("tarnwickPage.page.stallWarningSeen"))
                 self.assert_console_clean()
 
     def test_advice_by_height_in_the_taught_order(self):
@@ -260,6 +264,21 @@ class TrainerTest(unittest.TestCase):
         # Very low down: no shove forward; higher: the recovery attitude, below the approach's.
         self.assertIn("do not shove the stick forward", low[0])
         self.assertIn("more nose-down than the approach attitude", high[0])
+
+    def test_airbrakes_by_key_and_slider(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        self.fresh_page()
+        for act, expected in (("key", 1.0), ("slider", 0.5), ("key", 0.0), ("key", 1.0)):
+            if act == "key":
+                ActionChains(self.driver).send_keys("b").perform()
+            else:
+                self.driver.execute_script(
+                    "const s = document.getElementById('airbrakes'); s.value = '0.5';"
+                    "s.dispatchEvent(new Event('input'));")
+            self.driver.execute_script("tarnwickPage.page.update(false)")
+            self.assertEqual(self.page("tarnwickPage.page.figures.airbrakes"), expected, act)
+            self.assertEqual(float(self.page("document.getElementById('airbrakes').value")), expected)
+        self.assert_console_clean()
 
     def test_advice_in_view_on_a_laptop(self):
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
