@@ -16,6 +16,9 @@ import { ScriptBox } from "./script_box.js";
 import { WebSoundLibrary } from "./sound.js";
 import { Settings } from "./settings.js";
 import { FailureChoice } from "./failures.js";
+import { Heights } from "./units.js";
+import { Cues } from "./cues.js";
+import { Airbrakes } from "./airbrakes.js";
 
 const MAX_FRAME_MS = 250;
 const CHART_MS = 250;
@@ -39,6 +42,7 @@ const state = (window.tarnwickPage = {
   flying: "the page's pilot",
   events: [],
   sounds: [],
+  cues: [],
   frameTimes: [],
   script: null,
   scriptRunning: false,
@@ -143,6 +147,7 @@ async function newHost(code, sounds) {
     texts: call("page_texts", "string", ["number"]),
     message: call("page_message", "string", []),
     stick: host._page_stick ? call("page_stick", null, ["number"]) : null,
+    airbrakes: host._page_airbrakes ? call("page_airbrakes", null, ["number"]) : null,
   };
   return host;
 }
@@ -158,9 +163,14 @@ class Page {
     this.sounds = host.pageSounds;
     this.audio = null;
     this.panel = new PanelView($("panel"), $("panel-areas"), c, (x, y, event) => this.mouse(x, y, event));
-    this.chart = new LaunchChart($("chart"), 120000, c.lamp.colours);
-    this.scene = new Scene($("scene"));
-    this.debrief = new Debrief($("debrief"), $("launches"), $("save-launches"), c);
+    this.heights = new Heights(c.units);
+    this.chart = new LaunchChart($("chart"), 120000, c.lamp.colours, this.heights);
+    this.scene = new Scene($("scene"), this.heights);
+    this.debrief = new Debrief($("debrief"), $("launches"), $("save-launches"), c, this.heights);
+    this.cues = new Cues(state.cues);
+    this.airbrakes = new Airbrakes($("airbrakes"), (open) => { if (this.api.airbrakes) this.api.airbrakes(open); });
+    this.failureMark = null;
+    this.atRest = false;
     this.stick = new Stick($("stick"), $("stick-knob"), $("scene"));
     this.settings = new Settings(c.settings, () => this.restart());
     this.paused = false;
@@ -181,7 +191,8 @@ class Page {
       } },
       { every: CHART_MS, due: 0, draw: () => this.chart.draw() },
     ];
-    this.failures = new FailureChoice($("failure"), $("failure-advice"), c.failures);
+    this.failures = new FailureChoice($("failure"), $("failure-advice"), c.failures, this.heights,
+                                      c.teaching ? c.teaching.approachKmh : NaN);
     $("display-lines").replaceChildren(...c.displayLines.map((line) => {
       const item = document.createElement("li");
       item.textContent = line;
@@ -195,6 +206,7 @@ class Page {
       if (!this.audio) {
         this.audio = new Audio();
         this.sounds.attach(this.audio);
+        this.cues.attach(this.audio);
       } else if (this.audio.state === "suspended") {
         this.audio.resume();
       }
@@ -208,7 +220,10 @@ class Page {
       clearTimeout(lit);
       lit = setTimeout(() => $("sound-lamp").classList.remove("on"), 300);
     };
-    $("mute").addEventListener("change", (event) => { this.sounds.muted = event.target.checked; });
+    $("mute").addEventListener("change", (event) => {
+      this.sounds.muted = this.cues.muted = event.target.checked;
+      if (this.cues.muted) this.cues.shake(false);
+    });
   }
 
   // The live panel up in this instance, with the settings: false, with the reason
@@ -225,6 +240,10 @@ class Page {
     this.chart.clear();
     this.debrief.abandon();
     this.launchStart = undefined;
+    this.failureMark = null;
+    this.atRest = false;
+    this.airbrakes.reset();
+    this.cues.shake(false);
     this.applyGate();
     this.applyUnits();
     this.last = null;
@@ -253,6 +272,11 @@ class Page {
   applyUnits() {
     const units = $("units").value;
     this.metres = units === String(this.constants.units.metres);
+    this.heights.choose(this.metres);
+    $("units-note").textContent = this.heights.note();
+    $("chart-height-unit").textContent = this.heights.unit;
+    this.chart.shown = 0;
+    this.scene.shown = null;
     this.command(`var ${this.constants.tokens.DISPLAY_UNITS.id} ${units}`);
   }
 
@@ -287,7 +311,7 @@ class Page {
 
   showScene() {
     this.sceneTurn = !this.sceneTurn;
-    return this.sceneTurn && this.scene.draw(this.figures);
+    return this.sceneTurn && this.scene.draw(this.figures, this.failureMark);
   }
 
   // The most overdue of the drawings that has something to draw; one that has nothing
@@ -305,7 +329,8 @@ class Page {
   }
 
   // The visitor's stick: from the first touch of a pitch control in a launch on, the
-  // visitor has the glider.
+  // visitor has the glider, until it is at rest; a press of the lever's lower half (the
+  // abort burst holds KEY_THROTTLE_FULL too) does not hand it back.
   fly(ms) {
     const value = this.stick.poll(ms);
     if (!this.stick.touched || !this.api.stick) return;
@@ -321,9 +346,25 @@ class Page {
   }
 
   showPilot() {
-    $("pilot").textContent = state.flying === "you"
-      ? "You have the glider: ArrowUp or W pushes, ArrowDown or S pulls."
-      : "The page's pilot flies; touch a pitch control (arrow keys, W/S, the stick, a drag on the view, a gamepad) to take over.";
+    $("pilot").textContent = state.flying !== "you"
+      ? "The page's pilot flies; touch a pitch control (arrow keys, W/S, the stick, a drag on the view, a gamepad) to take over."
+      : this.atRest
+        ? "You have the glider, at rest now. Fly again puts it back on the start; the page's pilot then flies until you touch a pitch control."
+        : "You have the glider until it is at rest: ArrowUp or W pushes, ArrowDown or S pulls, B opens or shuts the airbrakes.";
+  }
+
+  // Whether the key events hold the module's start burst, which it sends only as the
+  // lever goes up: KEY_THROTTLE_FULL after the burst's KEY_ELEVATOR_TRIM_SET. The abort
+  // burst's KEY_THROTTLE_FULL comes after KEY_ENGINE_AUTO_SHUTDOWN, and is no start.
+  launchStarted(events) {
+    const keys = this.constants.keyEvents;
+    let mark = false;
+    for (const [id] of events) {
+      if (id === keys.startMark) mark = true;
+      else if (id === keys.release) mark = false;
+      else if (id === keys.start && mark) return true;
+    }
+    return false;
   }
 
   // The live panel as the module left it: its picture drawn again where it changed, and
@@ -403,22 +444,42 @@ class Page {
     state.lamp = f.lamp;
     state.height = f.height;
     state.speed = f.speed;
-    state.launchMs = this.launchStart === undefined ? null : f.time - this.launchStart;
-    if (events.some(([id]) => id === this.constants.keyEvents.start)) {
+    const started = this.launchStarted(events);
+    if (started) {
       this.launchStart = f.time;
       // A new launch: the page's pilot has it until the visitor takes it.
       this.stick.reset();
       state.flying = "the page's pilot";
+      this.atRest = false;
+      this.failureMark = null;
+      this.stallWarningSeen = false;
       this.showPilot();
     }
+    state.launchMs = this.launchStart === undefined ? null : f.time - this.launchStart;
     const failure = this.failures.follow(f);
-    if (failure) this.debrief.failed(failure.ms, failure.said);
-    if (events.some(([id]) => id === this.constants.keyEvents.release)) {
+    if (failure) {
+      this.debrief.failed(failure);
+      this.failureMark = { x: f.x, h: f.failureHeight };
+      this.cues.play(failure.key === "winchPower" ? "powerLoss" : failure.key === "powerFade" ? "powerFade" : "break");
+    }
+    if (this.pressing && events.some(([id]) => id === this.constants.keyEvents.release)) {
       this.debrief.responded(f.time, f.height);
       this.failures.answered();
     }
-    const set = Number(state.lcd) * (this.metres ? 1 : 0.3048);
-    this.debrief.frame(f, events, set);
+    // At rest as the host says, or, where it does not, landed and no longer moving.
+    const atRest = Number.isFinite(f.atRest) ? f.atRest > 0
+      : f.phase === this.constants.phase.landed && f.x === this.lastX;
+    this.lastX = f.x;
+    this.debrief.frame(f, started, atRest);
+    const warning = f.stallWarning > 0;
+    this.cues.shake(warning);
+    $("stall-warning").hidden = !warning;
+    this.stallWarningSeen ||= warning;
+    this.airbrakes.follow(f.airbrakes);
+    if (atRest !== this.atRest && this.launchStart !== undefined) {
+      this.atRest = atRest;
+      if (state.flying === "you") this.showPilot();
+    }
     // The chart keeps a row every 100 ms, and every change of the lamp.
     const rows = this.chart.rows;
     const last = rows[rows.length - 1];
@@ -434,7 +495,14 @@ class Page {
       showMessage(`The panel stopped: ${this.api.message()}. Restart puts it up again.`);
       this.paused = true;
     }
-    this.update(false);
+    // The key events a press sends are the visitor's doing, unlike those the module sends
+    // on a frame of its own (its abort when the launch runs out of time).
+    this.pressing = true;
+    try {
+      this.update(false);
+    } finally {
+      this.pressing = false;
+    }
     // What a click changed is shown at once.
     this.showTexts();
     return result;

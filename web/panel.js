@@ -130,8 +130,10 @@ export function drawTexts(context, texts) {
 // the whole chart is drawn again only when its scales move: when the time passes its
 // right edge (it moves on by a minute) or the height its top.
 export class LaunchChart {
-  constructor(canvas, spanMs, lampColours) {
+  // `heights` writes the height scale in the page's unit.
+  constructor(canvas, spanMs, lampColours, heights) {
     this.canvas = canvas;
+    this.heights = heights;
     this.lampColours = lampColours;
     this.context = canvas.getContext("2d");
     this.spanMs = spanMs;
@@ -191,10 +193,13 @@ export class LaunchChart {
     context.fillStyle = "#888";
     context.font = "11px sans-serif";
     context.textAlign = "left";
-    for (let h = 0; h <= this.top; h += 100) {
-      const y = plot - (h / this.top) * plot + 8;
+    // Lines every 100 m, or every 300 ft, each labelled in its unit.
+    const perMetre = this.heights.value(1);
+    const step = this.heights.metres ? 100 : 300;
+    for (let mark = 0; mark / perMetre <= this.top; mark += step) {
+      const y = plot - (mark / perMetre / this.top) * plot + 8;
       context.beginPath(); context.moveTo(0, y); context.lineTo(width, y); context.stroke();
-      context.fillText(`${h} m`, 2, y - 2);
+      context.fillText(`${mark} ${this.heights.unit}`, 2, y - 2);
     }
     context.textAlign = "right";
     for (let v = 0; v <= maxSpeed; v += 40) {

@@ -356,6 +356,7 @@ public:
         figures.fill(std::numeric_limits<double>::quiet_NaN());
         watch_.fill(figures);
         figures[api::pending_events] = static_cast<double>(watch_.pending());
+        figures[api::set_height_m] = height_set_m();
         if (const FlightModel* glider = session_.model().flight()) {
             figures[api::height_m] = glider->height_m();
             figures[api::glider_x_m] = glider->distance_m();
@@ -366,10 +367,34 @@ public:
             const auto& failure = glider->failure();
             figures[api::failure_kind] = failure ? static_cast<double>(failure->kind) : 0.0;
             figures[api::failure_height] = failure ? failure->height_m : 0.0;
+            figures[api::stall_warning] = glider->stall_warning() ? 1.0 : 0.0;
+            figures[api::stalled] = glider->stalled() ? 1.0 : 0.0;
+            if (const auto& stall = glider->first_stall()) {
+                figures[api::stall_time_s] = stall->time_s;
+                figures[api::stall_height_m] = stall->height_m;
+                figures[api::stall_speed_kmh] = stall->airspeed_kmh;
+            }
+            figures[api::at_rest] = glider->at_rest() ? 1.0 : 0.0;
+            figures[api::field_end_m] = glider->field_end_m();
+            figures[api::airbrakes] = glider->airbrakes();
         }
     }
 
 private:
+    // The setup's LCD read back by its own rule, once here for every height the page
+    // writes.
+    double height_set_m()
+    {
+        Host& host = session_.host();
+        for (const GaugePicture& picture : host.pictures()) {
+            // The setup has one string element, its LCD.
+            if (gauge_name(picture.header) == "setup" && !picture.texts.empty()) {
+                return api::height_set_m(picture.texts.begin()->second, host.var(DISPLAY_UNITS));
+            }
+        }
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+
     // Closes the trace file once the session is gone.
     struct FileCloser {
         std::FILE* file;
@@ -551,6 +576,14 @@ EMSCRIPTEN_KEEPALIVE void page_stick(double position)
 {
     if (FlightModel* glider = live ? live->model().flight() : nullptr) {
         glider->set_stick(position);
+    }
+}
+
+// The visitor's airbrakes, 0 shut to 1 fully open.
+EMSCRIPTEN_KEEPALIVE void page_airbrakes(double open)
+{
+    if (FlightModel* glider = live ? live->model().flight() : nullptr) {
+        glider->set_airbrakes(open);
     }
 }
 

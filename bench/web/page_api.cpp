@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "bench/model/flight_model.h"
@@ -111,6 +112,17 @@ nlohmann::json display_key()
 
 }  // namespace
 
+double height_set_m(std::string_view text, double units)
+{
+    const std::string digits(text);
+    char* end = nullptr;
+    const double shown = std::strtod(digits.c_str(), &end);
+    if (digits.empty() || end != digits.c_str() + digits.size() || !std::isfinite(shown)) {
+        return std::nan("");
+    }
+    return static_cast<int>(units) == metric_units ? shown : shown / feet_per_metre;
+}
+
 bool in_range(const Setting& setting, double value, std::string& message)
 {
     const SettingRange& range = setting.range;
@@ -178,12 +190,19 @@ nlohmann::json constants()
         {"settings", setting_list()},
         {"failures", failure_list()},
         {"displayLines", display_key()},
+        // The start burst holds KEY_THROTTLE_FULL after KEY_ELEVATOR_TRIM_SET, which only
+        // it sends; the abort burst holds KEY_THROTTLE_FULL too, after
+        // KEY_ENGINE_AUTO_SHUTDOWN, as the release burst begins (docs/module.md).
         {"keyEvents",
          {{"start", KEY_THROTTLE_FULL},
+          {"startMark", KEY_ELEVATOR_TRIM_SET},
           {"release", KEY_ENGINE_AUTO_SHUTDOWN},
           {"elevator", KEY_ELEVATOR_SET}}},
         {"tokens", token_table()},
-        {"units", {{"metres", 2}, {"feet", 0}}},
+        {"units", {{"metres", metric_units}, {"feet", 0}, {"feetPerMetre", feet_per_metre}}},
+        {"teaching",
+         {{"stallKmh", FlightModel::stall_speed_kmh},
+          {"approachKmh", FlightModel::approach_speed_kmh}}},
     };
 }
 

@@ -42,31 +42,53 @@ enum Change : int { picture_changed = 1, texts_changed = 2 };
 
 // The live figures, one double each, in this order (NaN where there is no value).
 enum Figure : int {
-    time_ms,         // the wall clock since the first frame
-    height_m,        // above the field
-    speed_kmh,       // airspeed
-    ref_speed_kmh,   // the wind's speed the module compares with
-    lamp,            // the lamp's picture (Lamp), NaN before the lamp showed one
-    lever,           // the switch's picture (Lever)
-    seconds,         // the display's line 4: seconds since the start
-    glider_x_m,      // from the start point towards the winch
-    pitch_deg,       // the glider's nose above the horizon
-    cable_m,         // the paid-out cable, 0 once it is gone
-    winch_x_m,       // where the winch stands
-    phase,           // the flight model's phase (Phase)
-    failure_kind,    // the launch failure that came (LaunchFailure::Kind), 0 before one
-    failure_height,  // where it came, m above the field
-    pending_events,  // key events and sounds waiting for page_take_events
+    time_ms,          // the wall clock since the first frame
+    height_m,         // above the field
+    speed_kmh,        // airspeed
+    ref_speed_kmh,    // the wind's speed the module compares with
+    lamp,             // the lamp's picture (Lamp), NaN before the lamp showed one
+    lever,            // the switch's picture (Lever)
+    seconds,          // the display's line 4: seconds since the start
+    glider_x_m,       // from the start point towards the winch
+    pitch_deg,        // the glider's nose above the horizon
+    cable_m,          // the paid-out cable, 0 once it is gone
+    winch_x_m,        // where the winch stands
+    phase,            // the flight model's phase (Phase)
+    failure_kind,     // the launch failure that came (LaunchFailure::Kind), 0 before one
+    failure_height,   // where it came, m above the field
+    pending_events,   // key events and sounds waiting for page_take_events
+    set_height_m,     // the release height the setup holds, m (from its LCD by its rule)
+    stall_warning,    // 1 while the buffet warns of the stall, else 0
+    stalled,          // 1 while the wing is past its critical angle, else 0
+    stall_time_s,     // the launch's first stall: the model's time, s; NaN before one
+    stall_height_m,   // and its height above the field
+    stall_speed_kmh,  // and its airspeed
+    at_rest,          // 1 while the glider is on the ground and not moving, else 0
+    field_end_m,      // the field's far end, m from the start point
+    airbrakes,        // 0 shut to 1 fully open
     figure_count
 };
 inline constexpr std::array<std::string_view, figure_count> figure_names = {
-    "time",  "height", "speed",  "refSpeed", "lamp",        "lever",         "seconds",       "x",
-    "pitch", "cable",  "winchX", "phase",    "failureKind", "failureHeight", "pendingEvents",
+    "time",       "height",       "speed",       "refSpeed",      "lamp",
+    "lever",      "seconds",      "x",           "pitch",         "cable",
+    "winchX",     "phase",        "failureKind", "failureHeight", "pendingEvents",
+    "setHeight",  "stallWarning", "stalled",     "stallTime",     "stallHeight",
+    "stallSpeed", "atRest",       "fieldEnd",    "airbrakes",
 };
 // A figure added to the enum and not named here would reach the page nameless.
 static_assert(std::none_of(figure_names.begin(), figure_names.end(),
                            [](std::string_view name) { return name.empty(); }),
               "every figure has its name");
+
+// The setup's rule for feet: it shows metres x 10/3 (300, 450, 600 m as 1000, 1500,
+// 2000), not the international foot. The page writes every height in feet by it.
+inline constexpr double feet_per_metre = 10.0 / 3.0;
+// The units token's value for metres; any other shows feet.
+inline constexpr int metric_units = 2;
+
+// The release height in metres that the setup's LCD `text` shows in `units` (the units
+// token's value); NaN for a text that is no number.
+double height_set_m(std::string_view text, double units);
 
 // A setting of the live launch: the page's input for one of the flight model's
 // settings, whose range and default the model gives (setting::all).

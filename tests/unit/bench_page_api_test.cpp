@@ -178,4 +178,28 @@ TEST(PageApi, TextChangesHandEachChangedTextOnce)
     EXPECT_EQ(fewer, std::vector<std::string>{"0"});
 }
 
+// The height set reaches the page once, in metres, by the setup's own rule for feet
+// (metres x 10/3), whatever the units token says.
+TEST(PageApi, TheHeightSetIsReadFromTheLcdByTheSetupsRule)
+{
+    struct Case {
+        const char* lcd;
+        double units;
+        double metres;
+    };
+    const Case cases[] = {
+        {"0450", api::metric_units, 450.0},
+        {"1500", 0.0, 450.0},
+        {"1000", 0.0, 300.0},
+        {"2000", 1.0, 600.0},
+        {"0300", api::metric_units, 300.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(api::height_set_m(c.lcd, c.units), c.metres, 1e-9) << c.lcd << " " << c.units;
+    }
+    for (const char* text : {"", "----", "45x"}) {
+        EXPECT_TRUE(std::isnan(api::height_set_m(text, api::metric_units))) << text;
+    }
+}
+
 }  // namespace

@@ -492,7 +492,7 @@ class PageTest(page_session.PageTestCase):
         self.assertTrue(self.wait_for("return tarnwickPage.restarts === 1 && tarnwickPage.lamp === 3"))
         self.press_lever_up()
         self.assertTrue(self.wait_for("return tarnwickPage.page.figures.failureKind > 0", 20))
-        self.assertIn("lower half of the lever", self.page("document.getElementById('failure-advice').textContent"))
+        self.assertIn("two pulls on the lever's lower half", self.page("document.getElementById('failure-advice').textContent"))
         top = 0
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline and self.page("document.getElementById('debrief').hidden"):
