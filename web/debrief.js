@@ -2,13 +2,14 @@
 // events, said in #debrief once the glider is off the cable (or the launch ended on the
 // ground), and kept with the visit's other launches in a small table that can be saved
 // as CSV.
+import { prepareTimeOfDay, timeOfDay } from "./upkeep.js";
 
 const AFTER_RELEASE_MS = 4000;  // the glider still zooms up a little after the release
 const BLINK_WINDOW_MS = 800;    // the warning blink turns the lamp off and on faster
 const KEPT = 10;
 
 const COLUMNS = [
-  ["when", "started", (l) => l.started.toLocaleTimeString()],
+  ["when", "started", (l) => timeOfDay(l.started)],
   ["setM", "set (m)", (l) => fixed(l.setM, 0)],
   ["releaseM", "release (m)", (l) => fixed(l.releaseM, 0)],
   ["topM", "top (m)", (l) => fixed(l.topM, 0)],
@@ -34,6 +35,7 @@ export class Debrief {
     this.launch = null;
     this.launches = [];
     save.addEventListener("click", () => this.download());
+    prepareTimeOfDay();
   }
 
   // One frame: `f` the figures, `events` the key events since the last frame, `setM` the
