@@ -5,6 +5,7 @@
 // what instructors assess: how soon the nose went down, the lowest airspeed against the
 // stall and approach speeds, how long until the approach speed was back, any stall, the
 // release, and where the glider came to rest against the field's end.
+import { prepareTimeOfDay, timeOfDay } from "./upkeep.js";
 
 const AFTER_RELEASE_MS = 4000;  // the glider still zooms up a little after the release
 const BLINK_WINDOW_MS = 800;    // the warning blink turns the lamp off and on faster
@@ -21,7 +22,7 @@ const NOSE_DOWN_PITCH_DEG = 0;
 const HEIGHT_COLUMNS = new Set(["setM", "releaseM", "topM"]);
 /** @type {[string, string, (launch: any, heights: any) => string][]} */
 const COLUMNS = [
-  ["when", "started", (l) => l.started.toLocaleTimeString()],
+  ["when", "started", (l) => timeOfDay(l.started)],
   ["setM", "set", (l, h) => fixed(h.value(l.setM), 0)],
   ["releaseM", "release", (l, h) => fixed(h.value(l.releaseM), 0)],
   ["topM", "top", (l, h) => fixed(h.value(l.topM), 0)],
@@ -60,6 +61,7 @@ export class Debrief {
     this.launch = null;
     this.launches = [];
     save.addEventListener("click", () => this.download());
+    prepareTimeOfDay();
   }
 
   // One frame: `f` the figures, `started` whether the module's start burst came in it,

@@ -226,6 +226,9 @@ void Trace::end_line()
 
 void Trace::command(std::string_view text)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "> ";
     pending_ += text;
     end_line();
@@ -233,6 +236,9 @@ void Trace::command(std::string_view text)
 
 void Trace::read(uint32_t token)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "read ";
     append_int(pending_, token);
     end_line();
@@ -240,6 +246,9 @@ void Trace::read(uint32_t token)
 
 void Trace::event(uint32_t id, int32_t value)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "event ";
     append_int(pending_, static_cast<int32_t>(id));
     pending_ += ' ';
@@ -250,6 +259,9 @@ void Trace::event(uint32_t id, int32_t value)
 void Trace::sound_line(std::string_view action, uint32_t resource_id, std::string_view separator,
                        int32_t number)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "sound ";
     pending_ += action;
     pending_ += ' ';
@@ -276,6 +288,9 @@ void Trace::sound_play(uint32_t resource_id, int32_t result)
 
 void Trace::sound_free(uint32_t resource_id)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "sound free ";
     append_hex(pending_, resource_id, 4);
     end_line();
@@ -283,6 +298,9 @@ void Trace::sound_free(uint32_t resource_id)
 
 void Trace::icon(std::string_view gauge, double value)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "icon ";
     pending_ += gauge;
     pending_ += ' ';
@@ -292,6 +310,9 @@ void Trace::icon(std::string_view gauge, double value)
 
 void Trace::text(std::string_view gauge, std::size_t index, std::string_view text, double value)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "text ";
     pending_ += gauge;
     pending_ += ' ';
@@ -305,6 +326,9 @@ void Trace::text(std::string_view gauge, std::size_t index, std::string_view tex
 
 void Trace::overflow(std::string_view gauge, std::size_t index)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "overflow ";
     pending_ += gauge;
     pending_ += ' ';
@@ -314,6 +338,9 @@ void Trace::overflow(std::string_view gauge, std::size_t index)
 
 void Trace::unexpected_service(uint32_t offset)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "unexpected service ";
     append_int(pending_, offset);
     end_line();
@@ -321,6 +348,9 @@ void Trace::unexpected_service(uint32_t offset)
 
 void Trace::mouse(std::string_view gauge, std::size_t area, uint32_t flags, uint32_t result)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "mouse ";
     pending_ += gauge;
     pending_ += ' ';
@@ -335,6 +365,9 @@ void Trace::mouse(std::string_view gauge, std::size_t area, uint32_t flags, uint
 void Trace::service(std::string_view routine, std::string_view gauge, std::size_t index,
                     std::optional<int32_t> value)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "service ";
     pending_ += routine;
     pending_ += ' ';
