@@ -17,6 +17,10 @@
    - three cold loads (a fresh browser, cache disabled) over an emulated 10 Mbit/s link
      with 40 ms latency (Network.emulateNetworkConditions): window.tarnwickPage.readyMs,
      beside a page that fetches the same files at once and compiles the WebAssembly ones;
+   - the frames while the script box's long result arrives: a script whose trace runs to
+     tens of MB is run in the box, and the gaps between animation frames on the page's
+     own thread from the Run click until the result is handed over (and a second on)
+     give the longest gap and the 99th percentile, beside the same page left flying;
    - the site's size, uncompressed.
 
 usage: web_benchmark.py FRAME_BENCHMARK WEB_BUILD [SECONDS]
@@ -322,6 +326,54 @@ def page_load(url):
           f"{met(ready / floor_ready, READY_RATIO)}")
 
 
+# A script whose trace runs to tens of MB: the script box's worker runs it, and the
+# page's own thread should keep its frames while the result comes.
+LONG_SCRIPT = "install switch lamp setup display\nmodel winch\nframe 200000 1\n"
+SCRIPT_LIMIT_S = 600
+# Frame timestamps on the page's thread, from now until told to stop.
+FRAME_GAPS_SCRIPT = """
+window.benchmarkGaps = { times: [], running: true };
+(function step(t) { benchmarkGaps.times.push(t); if (benchmarkGaps.running) requestAnimationFrame(step); })(performance.now());
+"""
+
+
+def frame_gaps(driver, seconds=None):
+    """The gaps between animation frames (ms) while `seconds` pass, or while the script box
+    runs its script and a second after the result came."""
+    driver.execute_script(FRAME_GAPS_SCRIPT)
+    if seconds is not None:
+        time.sleep(seconds)
+    else:
+        driver.execute_script(
+            "document.getElementById('script').value = arguments[0];"
+            "document.getElementById('run-script').click();", LONG_SCRIPT)
+        deadline = time.monotonic() + SCRIPT_LIMIT_S
+        while not driver.execute_script("return !!(window.tarnwickPage.script && tarnwickPage.script.status !== undefined)"):
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"the script box gave no result within {SCRIPT_LIMIT_S} s")
+            time.sleep(0.25)
+        time.sleep(1)
+    times = driver.execute_script("benchmarkGaps.running = false; return benchmarkGaps.times")
+    return [b - a for a, b in zip(times, times[1:])]
+
+
+def script_box_gaps(url):
+    """The page's frame gaps while the script box's long result arrives, beside the gaps
+    of the same page flying on its own for as long."""
+    with chromium() as driver:
+        driver.get(url)
+        wait_ready(driver)
+        start = time.monotonic()
+        running = frame_gaps(driver)
+        length = time.monotonic() - start
+        alone = frame_gaps(driver, length)
+    print(f"the script box's long result ({length:.1f} s from Run to a second after the result): "
+          "gaps between the page's animation frames (ms)")
+    for label, gaps in (("while it arrives", running), ("the page alone", alone)):
+        print(f"  {label:<17} longest {max(gaps):7.1f}   p99 {percentile(gaps, 0.99):7.1f}   "
+              f"median {statistics.median(gaps):5.1f}   ({len(gaps)} frames)")
+
+
 def site_size(site):
     size = sum(path.stat().st_size for path in site.rglob("*") if path.is_file() and path.suffix not in {".gz", ".br"})
     print(f"the site: {size / 1e6:.2f} MB uncompressed (target at most 2.5 MB)")
@@ -342,6 +394,7 @@ def main(argv):
         with served(site) as url:
             report_launches(launches(url))
             page_load(url)
+            script_box_gaps(url)
     return 0
 
 
