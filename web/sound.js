@@ -81,7 +81,7 @@ export class WebSoundLibrary {
 const FIRST_INTERACTIONS = ["pointermove", "pointerdown", "touchstart", "keydown", "focusin", "wheel"];
 const GESTURES = ["pointerdown", "pointerup", "touchend", "keydown", "click"];
 
-export function prepareAudio(Audio, sounds, idle = (work) => setTimeout(work, 0)) {
+export function prepareAudio(Audio, sounds, idle = (work) => { setTimeout(work, 0); }) {
   let context = null;
   const make = () => {
     if (context) return;

@@ -269,11 +269,15 @@ std::string wild_record(const GAUGEHDR* header)
                    (list.read == 0 ? "" : "whose entry " + std::to_string(list.read + 1) + " is ") +
                    unreadable(list.list + list.read);
         }
+        // The header's list is one pointer, read once; a next list ends at its null.
+        if (list.owner == 0 && list.read > 0) {
+            open.pop_back();
+            continue;
+        }
         ELEMENT_HEADER* const element = list.list[list.read];
         const std::size_t owner = list.owner;
         const std::size_t place = ++list.read;
-        // The header's list is one pointer; a next list ends at its null.
-        if ((owner == 0 && place > 1) || element == nullptr) {
+        if (element == nullptr) {
             open.pop_back();
             continue;
         }

@@ -28,7 +28,9 @@ std::atomic<const char*> ending_thread{nullptr};
 void put(int descriptor, const char* text, std::size_t size) noexcept
 {
     while (size > 0) {
-        const ssize_t written = ::write(descriptor, text, size);
+        // At most a chunk a call: the Windows C library counts in unsigned int.
+        const unsigned chunk = static_cast<unsigned>(size < (1u << 30) ? size : (1u << 30));
+        const auto written = ::write(descriptor, text, chunk);
         if (written <= 0) {
             return;
         }
@@ -48,7 +50,7 @@ struct Line {
             text[size++] = *more++;
         }
     }
-    void add_number(unsigned long number) noexcept
+    void add_number(unsigned long long number) noexcept
     {
         char digits[24];
         std::size_t count = 0;
@@ -129,7 +131,7 @@ void write_report(const char* fault) noexcept
             line.add(" (");
             line.add(scene.label);
             line.add(" ");
-            line.add_number(static_cast<unsigned long>(scene.number));
+            line.add_number(static_cast<unsigned long long>(scene.number));
             line.add(")");
         }
         if (scene.gauge != nullptr) {

@@ -9,6 +9,7 @@ here, in the bench's 64 KiB blocks) and one line on standard error naming the ga
 call and the script's line; a pointer into nowhere is refused by name before the module
 is called through it, exit status 1. Either way the run's temporary files are gone.
 """
+import os
 import pathlib
 import signal
 import subprocess
@@ -67,14 +68,21 @@ CASES = [
 ]
 
 
+# Under AddressSanitizer the sanitizer would take the faults first and abort: the bench's
+# own handler is what is tested, so the sanitizer leaves the fault signals to it.
+SANITIZER_OPTIONS = "handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0"
+
+
 def run(bench, module, script, folder):
     """(status, trace, standard error, files left but the script) of one run in `folder`."""
+    environment = dict(os.environ)
+    environment["ASAN_OPTIONS"] = ":".join(filter(None, [environment.get("ASAN_OPTIONS"), SANITIZER_OPTIONS]))
     (folder / "oil.tws").write_text(script)
     (folder / module.name).symlink_to(module)
     with open(folder / "trace.txt", "wb") as trace:
         done = subprocess.run([bench, "run", "oil.tws", "--services", "--module", f"./{module.name}",
                                "--timeline-csv", "timeline.csv"],
-                              cwd=folder, stdout=trace, stderr=subprocess.PIPE, timeout=600)
+                              cwd=folder, stdout=trace, stderr=subprocess.PIPE, timeout=600, env=environment)
     left = sorted(p.name for p in folder.iterdir() if p.name not in ("oil.tws", "trace.txt", module.name))
     return done.returncode, (folder / "trace.txt").read_text(), done.stderr.decode("utf-8", "replace"), left
 

@@ -13,6 +13,7 @@ gesture):
 usage: speed_test.py SITE
 """
 import json
+import importlib.util
 import os
 import pathlib
 import shutil
@@ -36,9 +37,7 @@ SITE = None
 
 
 def missing_tool():
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
+    if importlib.util.find_spec("selenium") is None:
         return f"no Selenium for {sys.executable} (package python3-selenium)"
     for path, package in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver")):
         if not os.path.exists(path):
