@@ -83,7 +83,7 @@ public:
 
 private:
     // Whether anything reads the lines: a stream, or a file not yet closed.
-    bool heard() const { return stream_ != nullptr || file_ != nullptr; }
+    bool heard() const { return stream_ != nullptr || file_ != nullptr || output_ != nullptr; }
     // "sound ACTION 0xRRRR" then the separator and a signed number.
     void sound_line(std::string_view action, uint32_t resource_id, std::string_view separator,
                     int32_t number);
