@@ -1,4 +1,5 @@
-# Run at every build (cmake -P): writes OUTPUT, the source that defines what
+# Run by the build when the commit may have moved or a source changed (cmake -P;
+# cmake/bench_version.cmake): writes OUTPUT, the source that defines what
 # bench/app/version.h declares: VERSION, and the commit the sources are at ("unknown"
 # outside a git checkout, "+changes" after it when tracked files differ from it). The
 # file is rewritten only when that changes, so a build recompiles nothing for it until
@@ -23,7 +24,7 @@ if(GIT_EXECUTABLE)
   endif()
 endif()
 file(CONFIGURE OUTPUT "${OUTPUT}" CONTENT "\
-// Written by cmake/build_commit.cmake at every build; do not edit.
+// Written by cmake/build_commit.cmake; do not edit.
 #include \"bench/app/version.h\"
 
 namespace tarnwick::bench {

@@ -78,13 +78,19 @@ find_file(TARNWICK_SEGMENT_FONT DSEG7Classic-BoldItalic.ttf PATHS /usr/share/fon
 if(NOT TARNWICK_SEGMENT_FONT)
   message(FATAL_ERROR "No DSEG7 font (Debian package fonts-dseg): the page's texts need it")
 endif()
-file(GLOB_RECURSE page_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
+# Built again only when one of its files changed. A page file added or removed changes
+# web/, which configures again and lists it.
+file(GLOB_RECURSE page_files ${PROJECT_SOURCE_DIR}/web/*)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web)
 set(site ${PROJECT_BINARY_DIR}/site)
+set(site_stamp ${PROJECT_BINARY_DIR}/site.stamp)
 set(site_builder ${PROJECT_SOURCE_DIR}/tools/web_site_build.py)
-add_custom_target(site ALL
+add_custom_command(OUTPUT ${site_stamp}
   COMMAND ${Python3_EXECUTABLE} ${site_builder} ${site} ${PROJECT_SOURCE_DIR}/web ${TARNWICK_SEGMENT_FONT}
           $<TARGET_FILE:tarnwick> $<TARGET_FILE:tarnwick-page> $<TARGET_FILE_DIR:tarnwick-page>/tarnwick-page.wasm
           ${PROJECT_SOURCE_DIR}/examples/demo.tws
-  DEPENDS ${page_files} ${site_builder} ${PROJECT_SOURCE_DIR}/examples/demo.tws
+  COMMAND ${CMAKE_COMMAND} -E touch ${site_stamp}
+  DEPENDS ${page_files} ${site_builder} ${PROJECT_SOURCE_DIR}/examples/demo.tws ${TARNWICK_SEGMENT_FONT}
+          tarnwick tarnwick-page
   COMMENT "The site in ${site}: versioned names, preloads, precompressed copies (tools/web_site_build.py)")
-add_dependencies(site tarnwick tarnwick-page)
+add_custom_target(site ALL DEPENDS ${site_stamp})

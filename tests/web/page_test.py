@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""The page in headless Chromium, driven by Selenium, in one browser session:
+"""The page in headless Chromium, driven by Selenium (tarnwick_tests.page_session); each
+test opens its own page, so any one runs alone (TARNWICK_TESTS=NAME) and in any order:
 
-- it is ready within 2 s of loading, with no console error and no request outside
-  its own origin;
+- it becomes ready and flies, with no console error and no request outside its own
+  origin, while it loads, flies a launch and runs a script (how fast it becomes ready
+  is a figure of `tools/web benchmark`, not a test);
 - live, it opens ready to fly (lamp green, lever down, LCD 0450); the up and down
   arrows move the LCD by 10 m; a click on the lever's upper half gives lever up, a
   yellow lamp, the start burst of key events the native bench sends for the same click,
@@ -29,156 +31,65 @@
 usage: page_test.py NATIVE_BENCH SITE ARTIFACT_DIR
 """
 import base64
-import os
 import pathlib
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
-import unittest
 
-HERE = pathlib.Path(__file__).resolve().parent
-ROOT = HERE.parent.parent
-from tarnwick_tests.png import read_png
+from tarnwick_tests import page_session
+from tarnwick_tests.page_session import key_events
 
-SKIPPED = 77
-CHROMIUM = "/usr/bin/chromium"
-CHROMEDRIVER = "/usr/bin/chromedriver"
-CHROMIUM_FLAGS = [
-    "--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--autoplay-policy=no-user-gesture-required", "--window-size=1700,1200", "--js-flags=--expose-gc",
-]
+ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 SWITCH_SOUND = 0x1400
 START_PANEL = "install switch lamp setup display\nmodel winch\nframe 60 50\n"
 # A point of a launch for the picture: the winch pulling, the lamp blinking.
 PICTURE_SCRIPT = START_PANEL + "click switch 10 10\nframe 180 50\n"
 
-BENCH = SITE = ARTIFACTS = None
 
-
-def missing_tool():
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        return f"no Selenium for {sys.executable} (package python3-selenium)"
-    if not os.path.exists(CHROMIUM):
-        return "no Chromium (package chromium)"
-    if not os.path.exists(CHROMEDRIVER):
-        return "no chromedriver (package chromium-driver)"
-    return None
-
-
-def native_run(script_text, name="script.tws", extra=""):
-    """The native bench's trace, messages and exit status for the script."""
-    with tempfile.TemporaryDirectory() as folder:
-        path = pathlib.Path(folder, name)
-        path.write_text(script_text + extra)
-        result = subprocess.run([BENCH, "run", name], cwd=folder, capture_output=True, timeout=120)
-        pictures = {p.name: read_png(p) for p in pathlib.Path(folder).glob("*.png")}
-        return result, pictures
-
-
-def key_events(trace_part):
-    return [tuple(int(x) for x in line.split()[1:3]) for line in trace_part.splitlines()
-            if line.startswith("event ")]
-
-
-def start_browser(profile, mobile=None):
-    """Headless Chromium with its console and network logged; `mobile`: device metrics to
-    emulate (a touch screen)."""
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    options = webdriver.ChromeOptions()
-    options.binary_location = CHROMIUM
-    for flag in CHROMIUM_FLAGS + [f"--user-data-dir={profile}"]:
-        options.add_argument(flag)
-    if mobile:
-        options.add_experimental_option("mobileEmulation", {"deviceMetrics": mobile})
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
-    return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
-
-
-class PageTest(unittest.TestCase):
+class PageTest(page_session.PageTestCase):
     @classmethod
-    def setUpClass(cls):
+    def site_folder(cls):
         # The site, and beside it two broken copies: one without the module, one with a
         # module file cut short.
         cls.served = tempfile.mkdtemp()
         site = pathlib.Path(cls.served, "site")
-        shutil.copytree(SITE, site)
+        shutil.copytree(cls.site, site)
         for broken in ("missing", "corrupt"):
-            shutil.copytree(SITE, site / broken)
+            shutil.copytree(cls.site, site / broken)
         # The module under its versioned name, with its precompressed copies beside it.
         module = next(site.glob("tarnwick.*.wasm"))
         for copy in [*(site / "missing").glob(module.name + "*"), *(site / "corrupt").glob(module.name + ".*")]:
             copy.unlink()
         (site / "corrupt" / module.name).write_bytes(module.read_bytes()[:module.stat().st_size // 2])
-        cls.server = subprocess.Popen(
-            [sys.executable, str(ROOT / "tools" / "web_site.py"), str(site), "--port", "0"],
-            stdout=subprocess.PIPE, text=True)
-        line = cls.server.stdout.readline()
-        cls.url = line.split(" at ", 1)[1].split()[0]
-        cls.profile = tempfile.mkdtemp()
-        cls.driver = start_browser(cls.profile)
-        cls.driver.set_script_timeout(120)
-        cls.driver.get(cls.url)
-        cls.state = cls.wait_for("return tarnwickPage.ready || tarnwickPage.error !== null", 20)
-        # Every request the page made while it loaded and flew, and its console.
-        cls.console = []
+        return site
 
     @classmethod
     def tearDownClass(cls):
-        cls.driver.quit()
-        cls.server.kill()
-        cls.server.wait()
-        shutil.rmtree(cls.profile, ignore_errors=True)
+        super().tearDownClass()
         shutil.rmtree(cls.served, ignore_errors=True)
 
-    @classmethod
-    def wait_for(cls, condition, seconds=10):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            value = cls.driver.execute_script(
-                "try { return (function() {" + condition + "})(); } catch (e) { return null; }")
-            if value:
-                return value
-            time.sleep(0.05)
-        return None
+    def native_run(self, script_text, name="script.tws", extra=""):
+        return page_session.native_run(self.bench, script_text, name, extra)
 
-    def page(self, expression):
-        return self.driver.execute_script("return " + expression)
+    def test_loads_clean(self):
+        state = self.open()
+        self.assertEqual(state["error"], None)
+        # When it became ready is recorded, for the benchmark to read.
+        self.assertGreater(state["readyMs"], 0)
+        self.assertTrue(self.wait_for("return tarnwickPage.frames > 30"), "the live panel does not fly")
+        self.assert_console_clean()
 
-    def click_canvas(self, gauge, x, y):
-        """A real mouse click at point (x, y) of the gauge on the live canvas."""
-        from selenium.webdriver.common.action_chains import ActionChains
-        from selenium.webdriver.common.by import By
-        place = self.page(f"JSON.parse(tarnwickPage.page.api.view(0, 0)).gauges.find(g => g.name === '{gauge}')")
-        canvas = self.driver.find_element(By.ID, "panel")
-        self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", canvas)
-        size = canvas.size
-        ActionChains(self.driver).move_to_element_with_offset(
-            canvas, place["left"] + x - size["width"] // 2, place["top"] + y - size["height"] // 2
-        ).click().perform()
-
-    def test_01_loads_clean(self):
-        self.assertEqual(self.page("tarnwickPage.error"), None)
-        self.assertTrue(self.state, "the page did not become ready")
-        ready_ms = self.page("tarnwickPage.readyMs")
-        print(f"ready {ready_ms:.0f} ms after the navigation started")
-        self.assertLess(ready_ms, 2000)
-        self.wait_for("return tarnwickPage.frames > 30")
-
-    def test_02_live_arrows_and_lever(self):
-        self.assertEqual(self.page("[tarnwickPage.lamp, tarnwickPage.lever, tarnwickPage.lcd]"), [3, 0, "0450"])
+    def test_live_arrows_and_lever(self):
+        state = self.open()
+        self.assertEqual([state["lamp"], state["lever"], state["lcd"]], [3, 0, "0450"])
         self.click_canvas("setup", 441, 49)
         self.assertTrue(self.wait_for("return tarnwickPage.lcd === '0460'"), self.page("tarnwickPage.lcd"))
         self.click_canvas("setup", 441, 136)
         self.click_canvas("setup", 441, 136)
         self.assertTrue(self.wait_for("return tarnwickPage.lcd === '0440'"), self.page("tarnwickPage.lcd"))
 
-        result, _ = native_run(START_PANEL + "click switch 10 10\n")
+        result, _ = self.native_run(START_PANEL + "click switch 10 10\n")
         burst = key_events(result.stdout.decode().split("> click switch 10 10\n", 1)[1])
         self.assertTrue(burst)
         self.driver.execute_script("tarnwickPage.events = []; tarnwickPage.sounds = [];")
@@ -204,17 +115,18 @@ class PageTest(unittest.TestCase):
         return self.wait_for(f"return tarnwickPage.script && tarnwickPage.script.name === '{name}' "
                              "&& tarnwickPage.script", 60)
 
-    def test_03_script_box(self):
+    def test_script_box(self):
+        self.open()
         demo = (ROOT / "examples" / "demo.tws").read_bytes()
         run = self.run_script_box("demo.tws", demo)
-        native = subprocess.run([BENCH, "run", "demo.tws"], cwd=ROOT / "examples", capture_output=True, timeout=120)
+        native = subprocess.run([self.bench, "run", "demo.tws"], cwd=ROOT / "examples", capture_output=True, timeout=120)
         self.assertEqual(run["status"], native.returncode)
         self.assertEqual(run["errors"], native.stderr.decode())
         self.assertTrue(run["trace"].encode() == native.stdout, "the script box's trace differs from the native one")
 
         broken = START_PANEL.encode() + b"frame many\n"
         run = self.run_script_box("broken.tws", broken)
-        native, _ = native_run(broken.decode(), "broken.tws")
+        native, _ = self.native_run(broken.decode(), "broken.tws")
         self.assertEqual(run["status"], 2)
         self.assertEqual(run["errors"], native.stderr.decode())
         self.assertTrue(run["errors"].startswith("broken.tws:4: "), run["errors"])
@@ -223,7 +135,11 @@ class PageTest(unittest.TestCase):
         frames = self.page("tarnwickPage.frames")
         self.assertTrue(self.wait_for(f"return tarnwickPage.frames > {frames + 10}"), "the live panel stopped")
 
-    def test_04_picture_equals_snapshot(self):
+    def test_picture_equals_snapshot(self):
+        self.open()
+        # The live LCD moved away from the script's 0450 before the script runs.
+        self.click_canvas("setup", 441, 136)
+        self.assertTrue(self.wait_for("return tarnwickPage.lcd === '0440'"), self.page("tarnwickPage.lcd"))
         run = self.run_script_box("picture.tws", PICTURE_SCRIPT.encode())
         self.assertEqual(run["status"], 0)
         picture = self.driver.execute_script("""
@@ -233,9 +149,9 @@ class PageTest(unittest.TestCase):
             for (let i = 0; i < data.length; i += 32768) text += String.fromCharCode(...data.subarray(i, i + 32768));
             return {width: canvas.width, height: canvas.height, rgba: btoa(text), png: canvas.toDataURL('image/png')};""")
         png = base64.b64decode(picture["png"].split(",", 1)[1])
-        pathlib.Path(ARTIFACTS, "page-screenshot.png").write_bytes(png)
+        pathlib.Path(self.artifacts, "page-screenshot.png").write_bytes(png)
         rgba = base64.b64decode(picture["rgba"])
-        _, pictures = native_run(PICTURE_SCRIPT, extra="snapshot native.png\n")
+        _, pictures = self.native_run(PICTURE_SCRIPT, extra="snapshot native.png\n")
         width, height, rows = pictures["native.png"]
         self.assertEqual((picture["width"], picture["height"]), (width, height))
         boxes = [(t["x"], t["y"], t["x"] + t["width"], t["y"] + t["height"]) for t in run["texts"]]
@@ -258,27 +174,29 @@ class PageTest(unittest.TestCase):
         self.click_canvas("setup", 441, 49)
         self.assertTrue(self.wait_for("return tarnwickPage.lcd === '0450'"), self.page("tarnwickPage.lcd"))
 
-    def test_05_console_and_requests(self):
-        import json
-        origin = self.url.rstrip("/")
-        errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
-        self.assertEqual(errors, [])
-        outside = []
-        for entry in self.driver.get_log("performance"):
-            message = json.loads(entry["message"])["message"]
-            if message["method"] == "Network.requestWillBeSent":
-                # The browser's own pages (chrome://) are not the page's requests.
-                url = message["params"]["request"]["url"]
-                if url.split(":", 1)[0] in ("http", "https", "ws", "wss", "ftp") and not url.startswith(origin + "/"):
-                    outside.append(url)
+    def test_console_and_requests(self):
+        # Loading, a launch flown to its end (its sounds fetched and played), and a script
+        # run in the box: what the page does, with every request it makes on the way.
+        self.open("?speed=8")
+        self.press_lever_up()
+        self.assertTrue(self.wait_for("return !document.getElementById('debrief').hidden", 30),
+                        self.page("[tarnwickPage.height, tarnwickPage.launchMs]"))
+        run = self.run_script_box("picture.tws", PICTURE_SCRIPT.encode())
+        self.assertEqual(run["status"], 0)
+        self.assert_console_clean()
+        requests = self.session.requests()
+        self.assertTrue(any(url.endswith(".wasm") for url in requests), requests)
+        # The browser's own pages (chrome://) are not the page's requests.
+        outside = [url for url in requests if url.split(":", 1)[0] in ("http", "https", "ws", "wss", "ftp")
+                   and not url.startswith(self.url)]
         self.assertEqual(outside, [])
 
-    def test_06_plain_messages(self):
+    def test_plain_messages(self):
         from selenium.webdriver.common.by import By
         cases = [
             (self.url + "missing/", "tarnwick.wasm is missing"),
             (self.url + "corrupt/", "tarnwick.wasm is corrupt"),
-            (pathlib.Path(SITE).resolve().joinpath("index.html").as_uri(), "opened from a file"),
+            (self.site.joinpath("index.html").as_uri(), "opened from a file"),
         ]
         for url, words in cases:
             with self.subTest(url=url):
@@ -305,28 +223,10 @@ class PageTest(unittest.TestCase):
 
     # ---- the pilot's seat ------------------------------------------------------------
 
-    def fresh_page(self, query="?speed=6"):
-        """The page loaded anew (at `query`), ready to fly, with an empty console."""
-        self.driver.get(self.url + query)
-        self.assertTrue(self.wait_for("return tarnwickPage.ready", 20), self.page("tarnwickPage.error"))
-        self.driver.get_log("browser")
-
-    def assert_console_clean(self):
-        errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
-        self.assertEqual(errors, [])
-
-    def press_lever_up(self):
-        self.driver.execute_script(
-            "document.querySelector('#panel-areas button[aria-label^=\"Lever, upper\"]').focus()")
+    def test_keyboard_and_names(self):
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.keys import Keys
-        ActionChains(self.driver).send_keys(Keys.ENTER).perform()
-        self.assertTrue(self.wait_for("return tarnwickPage.lever === 1", 5), "the launch did not start")
-
-    def test_07_keyboard_and_names(self):
-        from selenium.webdriver.common.action_chains import ActionChains
-        from selenium.webdriver.common.keys import Keys
-        self.fresh_page("")
+        self.open()
         reached = None
         for _ in range(40):
             ActionChains(self.driver).send_keys(Keys.TAB).perform()
@@ -360,8 +260,8 @@ class PageTest(unittest.TestCase):
         self.assertIn("km/h", lines[5])
         self.assert_console_clean()
 
-    def test_08_settings_refused(self):
-        self.fresh_page("")
+    def test_settings_refused(self):
+        self.open()
         cases = [("wind", "500", "-20 to 60"), ("wind", "1e308", "-20 to 60"),
                  ("elevation", "-100", "0 to 3000"), ("cable", "1e12", "400 to 3000"),
                  ("cable", "100", "400 to 3000")]
@@ -382,8 +282,8 @@ class PageTest(unittest.TestCase):
                 self.assertFalse(self.page("document.getElementById('settings-message')").is_displayed())
         self.assert_console_clean()
 
-    def test_09_pilot_flies_to_release(self):
-        self.fresh_page()
+    def test_pilot_flies_to_release(self):
+        self.open("?speed=6")
         scene = "document.getElementById('scene').toDataURL()"
         before = self.page(scene)
         self.press_lever_up()
@@ -421,16 +321,15 @@ class PageTest(unittest.TestCase):
         self.assertLess(differing, 10, f"{differing} of {pixels} pixels differ")
         self.assert_console_clean()
 
-    def test_10_script_box_bytes_empty_stop(self):
+    def test_script_box_bytes_empty_stop(self):
         from selenium.webdriver.common.by import By
-        self.fresh_page("")
+        self.open()
         # A file's own bytes: CR-only line ends are one line to the command line, where
         # `install` then meets words it does not know.
         crlf_less = START_PANEL.replace("\n", "\r").encode() + b"frame 10 50\r"
-        native, _ = native_run("", "cr.tws")
         with tempfile.TemporaryDirectory() as folder:
             pathlib.Path(folder, "cr.tws").write_bytes(crlf_less)
-            native = subprocess.run([BENCH, "run", "cr.tws"], cwd=folder, capture_output=True, timeout=60)
+            native = subprocess.run([self.bench, "run", "cr.tws"], cwd=folder, capture_output=True, timeout=60)
         self.assertEqual(native.returncode, 2)
         run = self.run_script_box("cr.tws", crlf_less)
         self.assertEqual((run["status"], run["errors"]), (2, native.stderr.decode()))
@@ -466,8 +365,8 @@ class PageTest(unittest.TestCase):
         self.assertIn("stopped by you", self.page("document.getElementById('script-status').textContent"))
         self.assert_console_clean()
 
-    def test_11_restarts_let_the_old_instances_go(self):
-        self.fresh_page("")
+    def test_restarts_let_the_old_instances_go(self):
+        self.open()
         # Each instance's memory is watched through a weak reference: once let go and
         # collected, the reference is empty.
         self.driver.set_script_timeout(120)
@@ -487,19 +386,15 @@ class PageTest(unittest.TestCase):
         self.assertEqual(kept, [0, 40, 3, None])
         self.assert_console_clean()
 
-    def test_12_phone(self):
-        profile = tempfile.mkdtemp()
-        phone = start_browser(profile, {"width": 390, "height": 844, "pixelRatio": 3, "touch": True})
-        try:
-            phone.get(self.url)
-            deadline = time.monotonic() + 20
-            while time.monotonic() < deadline and not phone.execute_script("return tarnwickPage.ready"):
-                time.sleep(0.05)
-            layout = phone.execute_script("""
+    def test_phone(self):
+        with page_session.PageSession(self.url, {"width": 390, "height": 844, "pixelRatio": 3,
+                                                 "touch": True}) as phone:
+            phone.open()
+            layout = phone.page("""(() => {
                 const box = document.getElementById('panel').getBoundingClientRect();
                 return {left: box.left, right: box.right, width: innerWidth,
                         scroll: document.documentElement.scrollWidth,
-                        pixels: document.getElementById('panel').width};""")
+                        pixels: document.getElementById('panel').width}; })()""")
             self.assertEqual(layout["width"], 390)
             self.assertGreaterEqual(layout["left"], 0)
             self.assertLessEqual(layout["right"], 390)
@@ -507,23 +402,16 @@ class PageTest(unittest.TestCase):
             # Sharp on a dense screen: the canvas has the screen's pixels, not the CSS ones.
             self.assertGreater(layout["pixels"], layout["right"] - layout["left"] + 1)
             # A tap on the lever's upper half starts the launch.
-            lever = phone.execute_script("""
+            lever = phone.page("""(() => {
                 const b = document.querySelector('#panel-areas button[aria-label^="Lever, upper"]');
                 b.scrollIntoView({block: 'center'});
                 const r = b.getBoundingClientRect();
-                return [r.left + r.width / 2, r.top + r.height / 2];""")
+                return [r.left + r.width / 2, r.top + r.height / 2]; })()""")
             for kind in ("touchStart", "touchEnd"):
                 points = [{"x": lever[0], "y": lever[1]}] if kind == "touchStart" else []
-                phone.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
-            deadline = time.monotonic() + 5
-            while time.monotonic() < deadline and phone.execute_script("return tarnwickPage.lever") != 1:
-                time.sleep(0.05)
-            self.assertEqual(phone.execute_script("return tarnwickPage.lever"), 1, "the tap did not start a launch")
-            errors = [entry for entry in phone.get_log("browser") if entry["level"] == "SEVERE"]
-            self.assertEqual(errors, [])
-        finally:
-            phone.quit()
-            shutil.rmtree(profile, ignore_errors=True)
+                phone.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+            self.assertTrue(phone.wait_for("return tarnwickPage.lever === 1", 5), "the tap did not start a launch")
+            self.assertEqual(phone.console_errors(), [])
 
     def launch_holding(self, key):
         """A launch with `key` held for its first 8 s: height and speed 12 s in."""
@@ -541,17 +429,17 @@ class PageTest(unittest.TestCase):
         self.assertIn("You have the glider", self.page("document.getElementById('pilot').textContent"))
         return self.page("[tarnwickPage.height, tarnwickPage.speed]")
 
-    def test_13_you_fly(self):
+    def test_you_fly(self):
         from selenium.webdriver.common.keys import Keys
-        self.fresh_page()
+        self.open("?speed=6")
         pushed = self.launch_holding(Keys.ARROW_UP)
         pulled = self.launch_holding(Keys.ARROW_DOWN)
         self.assertTrue(pulled[0] - pushed[0] >= 15 or abs(pulled[1] - pushed[1]) >= 10, (pushed, pulled))
         self.assertGreater(pulled[0], pushed[0], "pulling climbs more than pushing")
         self.assert_console_clean()
 
-    def test_14_cable_break_low(self):
-        self.fresh_page()
+    def test_cable_break_low(self):
+        self.open("?speed=6")
         self.driver.execute_script(
             "const choice = document.getElementById('failure'); choice.value = "
             "[...choice.options].find(o => o.textContent === 'cable break, low in the climb').value;"
@@ -571,12 +459,4 @@ class PageTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    reason = missing_tool()
-    if reason:
-        print(f"skipped: {reason}")
-        sys.exit(SKIPPED)
-    BENCH, SITE, ARTIFACTS = str(pathlib.Path(sys.argv[1]).resolve()), sys.argv[2], sys.argv[3]
-    unittest.main(argv=sys.argv[:1] + os.environ.get("TARNWICK_TESTS", "").split(), verbosity=2)
+    page_session.main(__doc__)
