@@ -83,19 +83,22 @@ nlohmann::json phase_list()
     return phases;
 }
 
-// The display's eight lines: what the host's variable means and its unit, as the module
-// shows it (gauges/display_gauge.cpp).
+// The display's eight lines (gauges/display_gauge.cpp): each in a pilot's words with its
+// unit, and the host's variable behind it, for developers.
 nlohmann::json display_lines()
 {
+    const auto line = [](const char* label, const char* host) {
+        return nlohmann::json{{"label", label}, {"host", host}};
+    };
     return {
-        "engine 1 throttle lever (token 128), 0 to 16384",
-        "engine 1 mixture lever (token 130), 0 to 16384",
-        "engine 1 N1 (token 135), 16384 = 100 %",
-        "seconds since the launch started, s",
-        "elevator deflection (token 782), rad",
-        "airspeed (token 61), km/h",
-        "altitude (token 73), m",
-        "vertical speed (token 65), m/s",
+        line("Winch throttle, 0 to 16384", "engine 1 throttle lever (token 128)"),
+        line("Winch fuel (mixture), 0 to 16384", "engine 1 mixture lever (token 130)"),
+        line("Winch engine speed, 16384 = 100 %", "engine 1 N1 (token 135)"),
+        line("Time since the launch started, s", "the module's own clock"),
+        line("Elevator, rad (trailing edge down positive)", "elevator deflection (token 782)"),
+        line("Airspeed, km/h", "airspeed (token 61)"),
+        line("Altitude above sea level, m", "altitude (token 73)"),
+        line("Rate of climb, m/s", "vertical speed (token 65)"),
     };
 }
 
