@@ -3,10 +3,13 @@
 
     launch_summary.py TIMELINE.csv [TRACE.txt]
         prints the release height above the start's ground, the seconds from the start
-        burst to the release burst, when throttle and mixture were down to 0 (the end
+        burst to the release burst, the ground run's peak acceleration, the mean climb
+        from lift-off to the release, when throttle and mixture were down to 0 (the end
         pair), when the lever dropped, and the key events sent
     launch_summary.py TIMELINE.csv --check HEIGHT_LO HEIGHT_HI SECONDS_LO SECONDS_HI
-        also checks that the release came within those bounds and that the lamp told the
+        also checks that the release came within those bounds, that the ground run's peak
+        acceleration was at most 1.15 g and the mean climb 9.5 to 12.5 m/s (the published
+        ranges docs/flight-model.md cites), and that the lamp told the
         launch as a pilot sees it (green, yellow blinking while the airspeed is short of the
         wind's speed, steady yellow, red, off) and the lever went up and dropped; exit
         status 1 with the reasons when not
@@ -18,6 +21,9 @@ import sys
 # start burst, KEY_ENGINE_AUTO_SHUTDOWN, the start of the release burst, and
 # KEY_MIXTURE_LEAN, the first of the end pair once both levers read 0.
 KEY_THROTTLE_FULL, KEY_ENGINE_AUTO_SHUTDOWN, KEY_MIXTURE_LEAN = 65596, 66531, 65778
+GRAVITY = 9.80665
+MOST_GROUND_RUN_G = 1.15
+CLIMB_RANGE_MS = (9.5, 12.5)
 
 
 def read_rows(path):
@@ -45,6 +51,30 @@ def launch(rows):
     return start, release, drop
 
 
+def lift_off(rows, start, release):
+    """The first frame after the start burst with the glider off the ground."""
+    return next((i for i in range(start, release + 1) if rows[i]["height_m"] > 0.0), None)
+
+
+def peak_ground_g(rows, start, release):
+    """The largest gain of airspeed from one frame to the next on the ground run, in g."""
+    end = lift_off(rows, start, release) or release
+    peak = 0.0
+    for before, after in zip(rows[start:end], rows[start + 1:end + 1]):
+        dt = after["time_s"] - before["time_s"]
+        if dt > 0:
+            peak = max(peak, (after["speed_kmh"] - before["speed_kmh"]) / 3.6 / dt / GRAVITY)
+    return peak
+
+
+def mean_climb(rows, start, release):
+    """Metres per second from lift-off to the release burst."""
+    up = lift_off(rows, start, release)
+    if up is None or rows[release]["time_s"] <= rows[up]["time_s"]:
+        return 0.0
+    return (rows[release]["height_m"] - rows[up]["height_m"]) / (rows[release]["time_s"] - rows[up]["time_s"])
+
+
 def runs(values):
     out = []
     for v in values:
@@ -66,6 +96,12 @@ def check(rows, start, release, drop, bounds):
         problems.append(f"released {seconds:.1f} s after the start, not within {bounds[2]}..{bounds[3]} s")
     if drop is None:
         problems.append("the lever never dropped after the release")
+    peak = peak_ground_g(rows, start, release)
+    if peak > MOST_GROUND_RUN_G:
+        problems.append(f"the ground run's peak acceleration was {peak:.2f} g, above {MOST_GROUND_RUN_G} g")
+    climb = mean_climb(rows, start, release)
+    if not CLIMB_RANGE_MS[0] <= climb <= CLIMB_RANGE_MS[1]:
+        problems.append(f"the mean climb was {climb:.1f} m/s, not within {CLIMB_RANGE_MS[0]}..{CLIMB_RANGE_MS[1]} m/s")
     lamp_before = [r["lamp"] for r in rows[:start]]
     if not lamp_before or lamp_before[-1] != 3:
         problems.append("the lamp was not green at the start")
@@ -116,6 +152,8 @@ def main(argv):
     t0 = rows[start]["time_s"]
     print(f"release height reached: {rows[release]['height_m']:.1f} m above the start's ground")
     print(f"seconds to release:     {rows[release]['time_s'] - t0:.1f} s after the start burst")
+    print(f"ground run's peak:      {peak_ground_g(rows, start, release):.2f} g")
+    print(f"mean climb:             {mean_climb(rows, start, release):.1f} m/s from lift-off to the release")
     levers = next((i for i in range(release, len(rows)) if KEY_MIXTURE_LEAN in rows[i]["ids"]), None)
     if levers is not None:
         print(f"levers at 0:            {rows[levers]['time_s'] - t0:.1f} s after the start burst")

@@ -38,8 +38,8 @@ constexpr double stall_speed = FlightModel::stall_speed_kmh / 3.6;
 constexpr double max_lift_coefficient =
     2.0 * design_mass * gravity / (sea_level_density * wing_area * stall_speed * stall_speed);
 constexpr double critical_alpha = max_lift_coefficient / lift_slope;
-constexpr double buffet_alpha = 0.85 * critical_alpha;
-constexpr double lift_loss_past_stall = 3.0;  // per radian beyond the critical angle
+constexpr double buffet_alpha = 0.9 * critical_alpha;
+constexpr double lift_loss_past_stall = 4.0;  // per radian beyond the critical angle
 constexpr double least_stalled_lift = 0.6;    // of the maximum, however deep the stall
 constexpr double stall_drag = 1.5;            // drag coefficient per radian beyond it
 
@@ -73,13 +73,13 @@ constexpr double driver_max_acceleration = 1.0 * gravity;
 // steepens so that the cable always keeps a forward pull; the back release opens the hook
 // when the glider is nearly above the winch.
 constexpr double hold_off_angle = 3.0 * deg;
-constexpr double full_climb_angle = 30.0 * deg;
+constexpr double full_climb_angle = 26.0 * deg;
 constexpr double max_cable_to_path = 78.0 * deg;
 constexpr double back_release_angle = 80.0 * deg;
 constexpr double rotation_rate = 5.0 * deg;
 constexpr double push_rate = 15.0 * deg;
 // The steepest path he flies leaves this share of the weak link's rating in hand.
-constexpr double tension_reserve = 0.8;
+constexpr double tension_reserve = 0.9;
 // Short of the launch speed by more than this, the pilot eases the climb per km/h short.
 constexpr double speed_tolerance_kmh = 3.0;
 constexpr double ease_per_kmh = 3.0 * deg;
@@ -99,6 +99,13 @@ constexpr double least_push_load = 0.2;       // he does not push below 0.2 g
 // damped so no phugoid swings.
 constexpr double glide_speed_gain = 0.04;  // rad per m/s
 constexpr double glide_attitude_time = 0.5;
+
+// Landing ahead after a failure: he decides for it when full airbrakes can put the
+// glider down with its ground roll and this margin short of the field's end; he sets
+// the airbrakes for the glide that takes and leaves them alone in the last metres.
+constexpr double full_brake_glide = 8.0;
+constexpr double field_end_margin = 30.0;
+constexpr double hold_brakes_below_m = 3.0;
 
 }  // namespace
 
@@ -211,6 +218,7 @@ void FlightModel::set_stick(double position)
 
 void FlightModel::set_airbrakes(double open)
 {
+    s_.visitor_brakes = true;
     s_.airbrakes = std::clamp(open, 0.0, 1.0);
     spoilers_out_ = s_.airbrakes > 0.0;
 }
@@ -407,7 +415,9 @@ double FlightModel::winch_pull_n() const
     if (s_.mixture <= 0.0) {
         return 0.0;
     }
-    return site_.max_tension_n * (s_.throttle / lever_full) * s_.n1 * s_.pull_share;
+    const double full = site_.max_tension_n * (s_.throttle / lever_full) * s_.n1;
+    // A fading winch gives less and less of what it gave when the fade began.
+    return s_.fade_from_n > 0.0 ? std::min(full, s_.fade_from_n * s_.pull_share) : full;
 }
 
 void FlightModel::run_engine(double dt)
@@ -468,6 +478,9 @@ void FlightModel::check_failure(double dt)
             s_.weak_link_n = std::min(s_.weak_link_n, row->link_left * site_.weak_link_n);
             if (row->link_left >= 1.0) {  // a worn weak link counts when it parts
                 fail(row->kind);
+            }
+            if (row->fade_s > 0.0) {
+                s_.fade_from_n = std::max(s_.tension, 1.0);
             }
             if (row->engine_stops) {
                 s_.engine_failed = true;
@@ -661,13 +674,15 @@ void FlightModel::recover()
     if (s_.recovery == Recovery::noticing) {
         return;  // hands still, as they were when it happened
     }
-    // The recovery attitude, held until the approach speed, then the decision (the model
-    // lands ahead) and the release.
-    const double alpha_now = s_.alpha;
-    const double target_path = recovery_pitch() + datum_to_zero_lift - alpha_now;
+    // Very low down there is only the field ahead.
+    s_.land_ahead = s_.land_ahead || s_.h < very_low_m;
+    // The recovery attitude, held until the approach speed, then the decision and the
+    // release.
+    const double target_path = recovery_pitch() + datum_to_zero_lift - s_.alpha;
     const bool attitude_reached = pitch_deg() * deg <= recovery_pitch() + 2.0 * deg;
     if (attitude_reached && airspeed_kmh() >= approach_speed_kmh) {
         s_.recovery = Recovery::recovered;
+        s_.land_ahead = glide_needed() >= full_brake_glide;
         release_cable();
         return;
     }
@@ -751,8 +766,16 @@ void FlightModel::pilot_free(double dt)
     }
     if (recovering(dt)) {
         recover();
-        return;
+    } else {
+        glide();
     }
+    if (s_.land_ahead && !s_.visitor_brakes) {
+        brake_for_the_field();
+    }
+}
+
+void FlightModel::glide()
+{
     const double weight = site_.mass_kg * gravity;
     // Equilibrium glide at this speed, then nose up when fast and down when slow.
     const double glide = -portable::asin(std::clamp(drag(weight) / weight, 0.0, 1.0));
@@ -761,6 +784,34 @@ void FlightModel::pilot_free(double dt)
     const double lift =
         lift_towards(target, glide_attitude_time, push_rate, rotation_rate * 3.0, 0.0);
     move_stick(stick_for_lift(lift));
+}
+
+double FlightModel::glide_needed() const
+{
+    // Touching down with room for the ground roll and a margin before the field's end.
+    const double ground_speed = std::max(0.0, s_.v - wind_);
+    const double roll = ground_speed * ground_speed / (2.0 * brake_deceleration);
+    const double room = field_end_m() - field_end_margin - roll - s_.x;
+    return s_.h > 0.0 ? room / s_.h : 0.0;
+}
+
+void FlightModel::brake_for_the_field()
+{
+    // The airbrakes that make the glide through the air, at the approach speed, as steep
+    // as the field left ahead wants; near the ground he leaves them as they are.
+    if (s_.h < hold_brakes_below_m) {
+        return;
+    }
+    const double approach = approach_speed_kmh / 3.6;
+    const double coefficient =
+        2.0 * site_.mass_kg * gravity / (sea_level_density * wing_area * approach * approach);
+    const double ground_speed = true_speed(approach) - wind_;
+    const double through_air =
+        ground_speed > 0.0 ? glide_needed() * true_speed(approach) / ground_speed : 0.0;
+    const double wanted_drag = through_air > 0.0 ? coefficient / through_air : 1.0;
+    const double brakes =
+        (wanted_drag - zero_lift_drag - induced_drag * coefficient * coefficient) / airbrake_drag;
+    s_.airbrakes = std::clamp(brakes, 0.0, 1.0);
 }
 
 void FlightModel::roll(double dt)

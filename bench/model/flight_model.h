@@ -20,9 +20,9 @@
 
 namespace tarnwick::bench {
 
-// The site and the aircraft. Defaults: a two-seat trainer on a 1200 m winch run.
+// The site and the aircraft. Defaults: a two-seat trainer on a 1400 m winch run.
 struct WinchSite {
-    double cable_length_m = 1200.0;      // glider to winch at the start, cable laid straight
+    double cable_length_m = 1400.0;      // glider to winch at the start, cable laid straight
     double headwind_kmh = 0.0;           // along the runway, against the launch
     double field_elevation_m = 120.0;    // the field above sea level: sets the air's density
     double mass_kg = 550.0;              // two-seat trainer with two pilots
@@ -30,7 +30,7 @@ struct WinchSite {
     double min_launch_speed_kmh = 95.0;  // the pilot rotates into the full climb only above it
     double max_tension_n = 12000.0;      // the winch's pull at full throttle and N1: more than
                                          // the weak link takes
-    double weak_link_n = 7500.0;         // the weak link's rating
+    double weak_link_n = 8500.0;         // the weak link's rating
     double overrun_m = 100.0;            // the field beyond the winch
 };
 
@@ -45,7 +45,7 @@ struct SettingRange {
 namespace setting {
 constexpr SettingRange headwind{"headwind", "km/h", -20.0, 60.0, 0.0};
 constexpr SettingRange field_elevation{"field elevation", "m", 0.0, 3000.0, 120.0};
-constexpr SettingRange cable_length{"cable length", "m", 400.0, 3000.0, 1200.0};
+constexpr SettingRange cable_length{"cable length", "m", 400.0, 3000.0, 1400.0};
 constexpr std::array<SettingRange, 3> all = {headwind, field_elevation, cable_length};
 }  // namespace setting
 
@@ -90,7 +90,7 @@ struct LaunchFailure {
     };
     static constexpr std::array<KindRow, 4> kinds = {{
         {Kind::cable_break, "cableBreak", "cable break", true, 1.0, false, 1.0, 0.0},
-        {Kind::weak_link, "weakLink", "weak-link break", false, 0.5, false, 1.0, 0.0},
+        {Kind::weak_link, "weakLink", "weak-link break", false, 0.3, false, 1.0, 0.0},
         {Kind::winch_power, "winchPower", "loss of winch power", false, 1.0, true, 1.0, 0.0},
         {Kind::power_fade, "powerFade", "power fade", false, 1.0, false, 0.5, 6.0},
     }};
@@ -321,16 +321,19 @@ private:
         double mixture = 0.0;
         double n1 = 0.0;
         double weak_link_n = 0.0;
-        double pull_share = 1.0;   // what a power fade has left of the winch's pull
+        double fade_from_n = 0.0;  // the pull when a power fade began
+        double pull_share = 1.0;   // what the fade has left of it
         double fade_time_s = 0.0;  // how far the fade is
 
         double elevator = 0.0;
         double stick = 0.0;
         bool visitor = false;
         double airbrakes = 0.0;
+        bool visitor_brakes = false;  // the visitor has worked them: the pilot leaves them
 
         Recovery recovery = Recovery::none;
         double recovery_s = 0.0;  // since the pilot saw the failure
+        bool land_ahead = false;  // his decision after a failure
 
         bool operator==(const State&) const = default;
     };
@@ -346,8 +349,11 @@ private:
     void pilot_on_cable(double dt);
     void fly_free(double dt);
     void pilot_free(double dt);
+    void glide();
     bool recovering(double dt);
     void recover();
+    double glide_needed() const;  // metres ahead per metre of height to stop in the field
+    void brake_for_the_field();
     double recovery_pitch() const;  // rad
     double approach_pitch() const;  // rad
     double lift_towards(double target, double time, double down_rate, double up_rate,

@@ -4,9 +4,11 @@
     demo_launch_test.py BENCH DEMO.tws [--picture]
 
 The release must come above the 450 m release height and within 10 m of it (frames of
-50 ms at the model's climb of 11 to 12 m/s near 450 m give about half a metre), and
-30 to 38 s after the start burst (the model needs 33.7 s). The lamp, the lever and the
-second counter must tell the launch (tools/launch_summary.py --check). With --picture
+50 ms at the model's climb of about 10 m/s near 450 m give about half a metre), and
+36 to 44 s after the start burst (the model needs 41.0 s); the ground run's peak
+acceleration at most 1.15 g and the mean climb from lift-off to the release 9.5 to
+12.5 m/s. The lamp, the lever and the second counter must tell the launch
+(tools/launch_summary.py --check). With --picture
 the timeline's PNG must be drawn too.
 """
 import pathlib
@@ -16,7 +18,7 @@ import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 SUMMARY = HERE.parent.parent / "tools" / "launch_summary.py"
-BOUNDS = ["450", "460", "30", "38"]
+BOUNDS = ["450", "460", "36", "44"]
 
 
 def main(argv):

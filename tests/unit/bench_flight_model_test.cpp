@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -202,7 +203,8 @@ TEST(FlightModel, EngineOneIsTheWinch)
     EXPECT_EQ(var(model, 130), 16384.0);
     model.advance(750);
     EXPECT_NEAR(var(model, 135), 8192.0, 200.0) << "N1 half way up after half its spool";
-    EXPECT_NEAR(model.winch_pull_n(), 4000.0, 100.0) << "the pull follows throttle x N1";
+    EXPECT_NEAR(model.winch_pull_n(), WinchSite{}.max_tension_n * 0.5, 150.0)
+        << "the pull follows throttle x N1";
     EXPECT_GT(model.distance_m(), 0.0) << "the slack is out within the second";
     model.advance(750);
     EXPECT_EQ(var(model, 135), 16384.0);
@@ -274,8 +276,8 @@ struct ReleaseCase {
 TEST(FlightModel, SelectableReleaseHeightsAreReached)
 {
     for (const ReleaseCase& c :
-         {ReleaseCase{300.0, 0.0, 20.0, 28.0}, ReleaseCase{450.0, 0.0, 30.0, 38.0},
-          ReleaseCase{600.0, 20.0, 42.0, 50.0}}) {
+         {ReleaseCase{300.0, 0.0, 24.0, 32.0}, ReleaseCase{450.0, 0.0, 36.0, 44.0},
+          ReleaseCase{600.0, 20.0, 48.0, 58.0}}) {
         SCOPED_TRACE(c.release_m);
         WinchSite site;
         site.headwind_kmh = c.headwind_kmh;
@@ -290,10 +292,10 @@ TEST(FlightModel, SelectableReleaseHeightsAreReached)
 
         send(model, release_burst);
         model.key_event(KEY_ELEVATOR_SET, 69120);  // the module's push with the climb rate
-        // Flies on: the zoom after the release, then a gentle glide at about 90 km/h.
+        // Flies on: the zoom after the release, then a gentle glide at the approach speed.
         model.advance(20000);
         EXPECT_EQ(model.phase(), FlightModel::Phase::free_flight);
-        EXPECT_NEAR(model.airspeed_kmh(), 90.0, 2.0);
+        EXPECT_NEAR(model.airspeed_kmh(), FlightModel::approach_speed_kmh, 2.0);
         EXPECT_GT(model.height_m(), c.release_m - 20.0);
         EXPECT_LT(model.vertical_speed_ms(), 0.0);
     }
@@ -438,33 +440,41 @@ TEST(FlightModel, LaunchFailuresComeAtTheirHeight)
 {
     using Kind = LaunchFailure::Kind;
     using Band = LaunchFailure::Band;
-    for (const Kind kind : {Kind::cable_break, Kind::weak_link, Kind::winch_power}) {
-        for (const Band band : {Band::low, Band::middle, Band::high, Band::random}) {
-            const double height = LaunchFailure::height_for(band, 7);
-            SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + " at " + std::to_string(height) +
-                         " m");
+    // Every kind the table lists, so a new kind is flown here as soon as it has its row.
+    for (const LaunchFailure::KindRow& row : LaunchFailure::kinds) {
+        const Kind kind = row.kind;
+        EXPECT_FALSE(row.id.empty());
+        EXPECT_FALSE(row.name.empty());
+        EXPECT_TRUE(row.cable_parts || row.link_left < 1.0 || row.engine_stops ||
+                    row.pull_left < 1.0)
+            << row.name << " does nothing to the launch";
+        for (const LaunchFailure::BandRow& band_row : LaunchFailure::bands) {
+            const double height = LaunchFailure::height_for(band_row.band, 7);
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(height) + " m");
             FlightModel model({}, LaunchFailure{kind, height});
             send(model, start_burst);
             ASSERT_TRUE(fly_until(model, [](const FlightModel& m) { return !m.hooked(); }));
             ASSERT_TRUE(model.failure().has_value());
             EXPECT_EQ(model.failure()->kind, kind);
             EXPECT_GE(model.failure()->height_m, height);
-            // A worn weak link parts under the first pull above its rating: in the full
-            // climb at once, in the hold-off below it as the pilot rotates.
+            // A worn weak link parts under the first pull held above what is left of
+            // it: in the full climb at once, in the hold-off below it as the pilot rotates.
             EXPECT_LT(model.failure()->height_m, height + (kind == Kind::weak_link ? 30.0 : 3.0));
             EXPECT_LE(model.failure()->time_s, model.time_s());
-            if (kind == Kind::winch_power) {
-                EXPECT_FALSE(model.engine_running());
+            if (row.engine_stops || row.pull_left < 1.0) {
+                EXPECT_EQ(model.engine_running(), !row.engine_stops);
                 EXPECT_EQ(var(model, 128), 16384.0) << "the levers stay where they were";
-                EXPECT_LT(model.winch_pull_n(), WinchSite{}.max_tension_n * 0.75)
-                    << "the pilot releases once the pull has faded";
-                EXPECT_GT(model.time_s(), model.failure()->time_s + 0.5);
+                EXPECT_GE(model.airspeed_kmh(), FlightModel::approach_speed_kmh - 1.0)
+                    << "he waits for the approach speed before the release";
+                EXPECT_GT(model.time_s(), model.failure()->time_s + 1.0)
+                    << "the pilot releases once he has seen the speed fall and recovered";
             } else {
-                EXPECT_LE(model.time_s(), model.failure()->time_s + 0.05) << "gone at once";
+                EXPECT_LE(model.time_s(), model.failure()->time_s + 0.3) << "gone at once";
             }
             model.advance(3'600'000);
             EXPECT_EQ(model.phase(), FlightModel::Phase::landed);
-            EXPECT_EQ(model.airspeed_kmh(), 0.0);
+            EXPECT_TRUE(model.at_rest());
+            EXPECT_FALSE(model.first_stall().has_value()) << "the model's pilot never stalls";
         }
     }
 
@@ -506,7 +516,7 @@ TEST(FlightModel, EveryCornerOfTheSettingsFliesALaunch)
                     top = std::max(top, model.height_m());
                 }
                 EXPECT_FALSE(model.hooked());
-                EXPECT_GT(top, cable * 0.25);
+                EXPECT_GT(top, cable * (headwind < 0.0 ? 0.15 : 0.25));
                 EXPECT_LT(top, cable);
                 model.advance(3'600'000);
                 EXPECT_EQ(model.phase(), FlightModel::Phase::landed);
@@ -588,9 +598,12 @@ TEST(FlightModel, EveryFlightComesToRestAndThenAnyFrameLengthPassesAtOnce)
             if (release_s) {
                 EXPECT_EQ(var(model, 135), 0.0) << "the engine stopped at the release";
             }
-            EXPECT_DOUBLE_EQ(model.airspeed_kmh(), headwind) << "stopped: the airspeed is the wind";
-            EXPECT_EQ(var(model, 61), std::max(0.0, headwind) / 1.852)
-                << "the indicator reads no flow from behind";
+            // Stopped: the airspeed is the wind's, as the indicator reads it at the field's
+            // density; it reads no flow from behind.
+            const double indicated = headwind * std::sqrt(model.air_density() / 1.225);
+            EXPECT_DOUBLE_EQ(model.airspeed_kmh(), indicated);
+            EXPECT_DOUBLE_EQ(var(model, 61), std::max(0.0, indicated) / 1.852);
+            EXPECT_TRUE(model.at_rest());
             const auto rested = values(model);
             const double rested_s = model.time_s();
             model.advance(int64_t{1} << 60);  // a frame of 36 million years
@@ -619,6 +632,274 @@ TEST(FlightModel, AFrameThatPassesAtOnceGivesTheBitsOfSmallFrames)
         EXPECT_EQ(jumped.time_s(), stepped.time_s());
         EXPECT_EQ(jumped.phase(),
                   launched ? FlightModel::Phase::landed : FlightModel::Phase::hooked_at_rest);
+    }
+}
+
+// What a launch shows: the ground run's peak acceleration, lift-off, and when and how
+// fast the glider first reached a height.
+struct LaunchFigures {
+    double peak_ground_g = 0.0;
+    double lift_off_s = -1.0;
+    double reached_s = -1.0;
+    double mean_climb_ms = 0.0;
+};
+
+LaunchFigures launch_to(const WinchSite& site, double height_m)
+{
+    FlightModel model(site);
+    send(model, start_burst);
+    LaunchFigures figures;
+    while (model.hooked() && model.time_s() < 200.0) {
+        model.advance(10);
+        if (model.phase() == FlightModel::Phase::ground_run) {
+            figures.peak_ground_g = std::max(figures.peak_ground_g, model.acceleration_g());
+        }
+        if (figures.lift_off_s < 0.0 && !model.on_ground()) {
+            figures.lift_off_s = model.time_s();
+        }
+        if (model.height_m() >= height_m) {
+            figures.reached_s = model.time_s();
+            figures.mean_climb_ms = model.height_m() / (model.time_s() - figures.lift_off_s);
+            break;
+        }
+    }
+    return figures;
+}
+
+TEST(FlightModel, TheLaunchKeepsToPublishedFigures)
+{
+    const LaunchFigures calm = launch_to(WinchSite{}, 450.0);
+    ASSERT_GT(calm.reached_s, 0.0);
+    EXPECT_LE(calm.peak_ground_g, 1.15);
+    EXPECT_GT(calm.peak_ground_g, 0.5) << "a brisk ground run";
+    EXPECT_GE(calm.mean_climb_ms, 9.5);
+    EXPECT_LE(calm.mean_climb_ms, 12.5);
+
+    WinchSite breeze;
+    breeze.headwind_kmh = 20.0;
+    const LaunchFigures high = launch_to(breeze, 600.0);
+    ASSERT_GT(high.reached_s, 0.0) << "600 m wants a breeze";
+    EXPECT_LT(high.reached_s, 71.0);
+
+    // The field's elevation thins the air: the winch driver and the pilot hold the same
+    // indicated speeds, so the glider goes faster through the air and the launch differs.
+    WinchSite sea;
+    sea.field_elevation_m = 0.0;
+    WinchSite mountain;
+    mountain.field_elevation_m = 3000.0;
+    EXPECT_NEAR(FlightModel(sea).air_density(), 1.225, 1e-12);
+    EXPECT_NEAR(FlightModel(mountain).air_density(), 0.9093, 0.0005);  // the standard atmosphere
+    const LaunchFigures low_field = launch_to(sea, 300.0);
+    const LaunchFigures high_field = launch_to(mountain, 300.0);
+    EXPECT_GT(std::abs(high_field.reached_s - low_field.reached_s), 1.0);
+    EXPECT_GT(high_field.lift_off_s, low_field.lift_off_s) << "a longer ground run";
+}
+
+TEST(FlightModel, FullBackStickStallsAndTheStallIsRecorded)
+{
+    // Full back stick from the lift-off on: past the critical angle at once, the buffet
+    // with it, and the launch ends with the weak link parting or the glider falling.
+    FlightModel model;
+    send(model, start_burst);
+    ASSERT_TRUE(fly_until(model, [](const FlightModel& m) { return !m.on_ground(); }));
+    double top = 0.0;
+    while (model.time_s() < 120.0 && model.phase() != FlightModel::Phase::landed) {
+        model.set_stick(-1.0);
+        model.advance(50);
+        top = std::max(top, model.height_m());
+    }
+    ASSERT_TRUE(model.first_stall().has_value());
+    EXPECT_LT(model.first_stall()->height_m, 20.0) << "in the rotation";
+    EXPECT_GT(model.first_stall()->airspeed_kmh, FlightModel::stall_speed_kmh);
+    ASSERT_TRUE(model.failure().has_value());
+    EXPECT_EQ(model.failure()->kind, LaunchFailure::Kind::weak_link) << "over-pulled";
+    EXPECT_LT(top, 300.0);
+
+    // The page's pilot's stick at the climb's, then the nose held high after a break.
+    FlightModel held({}, LaunchFailure{LaunchFailure::Kind::cable_break, 150.0});
+    send(held, start_burst);
+    ASSERT_TRUE(fly_until(held, [](const FlightModel& m) { return !m.hooked(); }));
+    EXPECT_FALSE(held.first_stall().has_value());
+    const double height = held.height_m();
+    held.set_stick(-0.9);
+    bool warned = false;
+    for (int i = 0; i < 100 && !held.stalled(); ++i) {
+        held.advance(10);
+        warned = warned || held.stall_warning();
+    }
+    EXPECT_TRUE(held.stalled());
+    EXPECT_TRUE(warned);
+    double lowest = height;
+    double lowest_pitch = 90.0;
+    for (int i = 0; i < 1000; ++i) {
+        held.advance(10);
+        lowest = std::min(lowest, held.height_m());
+        lowest_pitch = std::min(lowest_pitch, held.pitch_deg());
+    }
+    EXPECT_LT(lowest, height - 10.0) << "height lost";
+    EXPECT_LT(lowest_pitch, 0.0) << "the nose dropped";
+}
+
+TEST(FlightModel, TheWeakLinkPartsOnlyWhenOverTensionIsHeld)
+{
+    EXPECT_GT(WinchSite{}.max_tension_n, WinchSite{}.weak_link_n) << "the winch can break it";
+    // A steep rotation at speed: the winch driver holds the speed, the tension climbs
+    // past the rating and the link parts after it has been above for its moment.
+    FlightModel model;
+    send(model, start_burst);
+    ASSERT_TRUE(fly_until(model, [](const FlightModel& m) { return m.height_m() > 100.0; }));
+    double above_since = -1.0;
+    while (model.hooked() && model.time_s() < 100.0) {
+        model.set_stick(-0.7);
+        model.advance(10);
+        if (model.tension_n() > WinchSite{}.weak_link_n && above_since < 0.0) {
+            above_since = model.time_s();
+        }
+    }
+    ASSERT_FALSE(model.hooked());
+    ASSERT_TRUE(model.failure().has_value());
+    EXPECT_EQ(model.failure()->kind, LaunchFailure::Kind::weak_link);
+    ASSERT_GT(above_since, 0.0);
+    EXPECT_NEAR(model.failure()->time_s - above_since, FlightModel::weak_link_hold_s - 0.01, 0.011);
+
+    // The model's own launch stays under the rating throughout.
+    FlightModel calm;
+    send(calm, start_burst);
+    double most = 0.0;
+    while (calm.hooked() && calm.time_s() < 100.0) {
+        calm.advance(10);
+        most = std::max(most, calm.tension_n());
+    }
+    EXPECT_FALSE(calm.failure().has_value());
+    EXPECT_LT(most, WinchSite{}.weak_link_n);
+}
+
+TEST(FlightModel, ThePilotRecoversAsTaught)
+{
+    using Kind = LaunchFailure::Kind;
+    // A break high enough for the full recovery: hands still for his moment, then the
+    // nose below the approach attitude, the release only at the approach speed.
+    FlightModel model({}, LaunchFailure{Kind::cable_break, 200.0});
+    send(model, start_burst);
+    ASSERT_TRUE(fly_until(model, [](const FlightModel& m) { return m.failure().has_value(); }));
+    const double failed_s = model.failure()->time_s;
+    double stick = model.stick();
+    double moved_s = -1.0;
+    double lowest_pitch = 90.0;
+    double lowest_speed = 1000.0;
+    FlightModel approach;  // a steady glide at the approach speed, for its attitude
+    send(approach, start_burst);
+    approach.advance(30000);
+    send(approach, release_burst);
+    approach.advance(40000);
+    while (model.time_s() < failed_s + 15.0) {
+        model.advance(10);
+        if (moved_s < 0.0 && model.stick() != stick) {
+            moved_s = model.time_s();
+        }
+        stick = model.stick();
+        lowest_pitch = std::min(lowest_pitch, model.pitch_deg());
+        lowest_speed = std::min(lowest_speed, model.airspeed_kmh());
+    }
+    EXPECT_GE(moved_s - failed_s, 0.5) << "a human's moment to see it";
+    EXPECT_LE(moved_s - failed_s, 1.0);
+    EXPECT_LT(lowest_pitch, approach.pitch_deg() - 10.0) << "the recovery attitude";
+    EXPECT_LT(approach.pitch_deg(), 1.0) << "the glide reads about level or nose-down";
+    EXPECT_GT(approach.pitch_deg(), -6.0);
+    EXPECT_GT(lowest_speed, FlightModel::stall_speed_kmh);
+    EXPECT_FALSE(model.first_stall().has_value());
+
+    // Very low down he eases the back pressure to the approach attitude, no further.
+    FlightModel low({}, LaunchFailure{Kind::cable_break, 25.0});
+    send(low, start_burst);
+    ASSERT_TRUE(fly_until(low, [](const FlightModel& m) { return m.failure().has_value(); }));
+    double lowest_low = 90.0;
+    while (low.phase() != FlightModel::Phase::landed && low.time_s() < 200.0) {
+        low.advance(10);
+        lowest_low = std::min(lowest_low, low.pitch_deg());
+    }
+    EXPECT_GT(lowest_low, approach.pitch_deg() - 6.0);
+    EXPECT_FALSE(low.first_stall().has_value());
+    low.advance(3'600'000);
+    EXPECT_TRUE(low.at_rest());
+    EXPECT_LT(low.distance_m(), low.field_end_m()) << "landed ahead";
+
+    // Higher, the field ahead still takes him with the airbrakes set for what is left.
+    FlightModel ahead({}, LaunchFailure{Kind::cable_break, 60.0});
+    send(ahead, start_burst);
+    ahead.advance(3'600'000);
+    EXPECT_TRUE(ahead.at_rest());
+    EXPECT_LT(ahead.distance_m(), ahead.field_end_m());
+    EXPECT_GT(ahead.distance_m(), ahead.winch_distance_m()) << "using the space";
+    EXPECT_GT(ahead.airbrakes(), 0.0);
+
+    // A power fade: the pull falls to half over its seconds; he lowers the nose as the
+    // speed starts to fall, before it falls far.
+    FlightModel fade({}, LaunchFailure{Kind::power_fade, 150.0});
+    send(fade, start_burst);
+    ASSERT_TRUE(fly_until(fade, [](const FlightModel& m) { return m.failure().has_value(); }));
+    EXPECT_TRUE(fade.engine_running());
+    const double pull = fade.winch_pull_n();
+    fade.advance(3000);
+    EXPECT_LT(fade.winch_pull_n(), pull * 0.8);
+    EXPECT_GT(fade.winch_pull_n(), pull * 0.5);
+    double slowest = 1000.0;
+    while (fade.hooked() && fade.time_s() < 100.0) {
+        fade.advance(10);
+        slowest = std::min(slowest, fade.airspeed_kmh());
+    }
+    EXPECT_GT(slowest, 85.0) << "he did not let the speed fall away";
+    EXPECT_FALSE(fade.first_stall().has_value());
+}
+
+TEST(FlightModel, AirbrakesShortenTheLandingAndTheGliderComesToRest)
+{
+    // A break at 60 m, the model's pilot landing ahead; once released, the visitor's
+    // airbrakes steepen the approach.
+    auto landing = [](double airbrakes) {
+        FlightModel model({}, LaunchFailure{LaunchFailure::Kind::cable_break, 60.0});
+        send(model, start_burst);
+        fly_until(model, [](const FlightModel& m) { return !m.hooked(); });
+        model.advance(4000);
+        model.set_airbrakes(airbrakes);
+        model.advance(3'600'000);
+        EXPECT_TRUE(model.at_rest());
+        EXPECT_FALSE(model.first_stall().has_value());
+        return model.distance_m();
+    };
+    const double shut = landing(0.0);
+    const double open = landing(1.0);
+    EXPECT_LT(open, shut - 300.0);
+    FlightModel model;
+    EXPECT_LT(open, model.field_end_m()) << "lands within the field";
+    EXPECT_GT(model.field_end_m(), model.winch_distance_m());
+
+    FlightModel closed;
+    closed.set_airbrakes(2.0);
+    EXPECT_EQ(closed.airbrakes(), 1.0);
+    closed.key_event(KEY_SPOILERS_OFF, 0);
+    EXPECT_EQ(closed.airbrakes(), 0.0) << "the start shuts them";
+}
+
+TEST(FlightModel, HookedWithoutPullTheGliderComesToRest)
+{
+    // The end pair during the ground run: hooked on, the engine stopped. The glider
+    // slows to the wind's speed and stands; a long frame then passes at once.
+    for (const double headwind : {-20.0, 0.0, 25.0}) {
+        SCOPED_TRACE(headwind);
+        WinchSite site;
+        site.headwind_kmh = headwind;
+        FlightModel model(site);
+        send(model, start_burst);
+        model.advance(1000);
+        model.key_event(KEY_MIXTURE_LEAN, 0);
+        model.key_event(KEY_THROTTLE_CUT, 0);
+        model.advance(60000);
+        EXPECT_TRUE(model.hooked());
+        EXPECT_TRUE(model.at_rest());
+        const double where = model.distance_m();
+        model.advance(int64_t{1} << 60);
+        EXPECT_EQ(model.distance_m(), where) << "no creeping";
     }
 }
 

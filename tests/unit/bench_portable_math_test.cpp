@@ -86,5 +86,20 @@ TEST(PortableMath, ArcTangentIsWithinAUnitInTheLastPlaceInEveryQuadrant)
     EXPECT_EQ(portable::hypot(3.0, 4.0), 5.0);
 }
 
+TEST(PortableMath, PowerNearOneAgreesWithTheLibrarysToThirteenDigits)
+{
+    // Over the standard atmosphere's range of temperature ratios (the field from 0 to
+    // 3000 m and somewhat beyond) and its exponent, and a few others either side of 1.
+    for (int i = 0; i <= 500; ++i) {
+        const double x = 0.5 + i * 0.003;
+        for (const double e : {4.2558797, 0.5, -1.0, 2.0}) {
+            const double exact = std::pow(x, e);
+            EXPECT_LE(std::abs(portable::pow_near_one(x, e) - exact), 1e-13 * exact)
+                << x << " ^ " << e;
+        }
+    }
+    EXPECT_EQ(portable::pow_near_one(1.0, 4.2558797), 1.0);
+}
+
 }  // namespace
 }  // namespace tarnwick::bench

@@ -13,94 +13,23 @@ page per test:
 - with feet, the debrief gives the height set as the setup shows it, and every height in
   feet.
 
-usage: trainer_test.py SITE
+usage: trainer_test.py NATIVE_BENCH SITE ARTIFACT_DIR
 """
-import os
-import pathlib
 import re
-import shutil
-import subprocess
-import sys
-import tempfile
-import time
-import unittest
 
-HERE = pathlib.Path(__file__).resolve().parent
-ROOT = HERE.parent.parent
+from tarnwick_tests import page_session
 
-SKIPPED = 77
-CHROMIUM = "/usr/bin/chromium"
-CHROMEDRIVER = "/usr/bin/chromedriver"
-CHROMIUM_FLAGS = [
-    "--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--autoplay-policy=no-user-gesture-required", "--window-size=1366,768",
-]
 # What a 1366 x 768 laptop leaves the page under the browser's tabs and address bar.
 LAPTOP = {"width": 1366, "height": 640}
 
-SITE = None
 
-
-def missing_tool():
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        return f"no Selenium for {sys.executable} (package python3-selenium)"
-    for path, package in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver")):
-        if not os.path.exists(path):
-            return f"no {pathlib.Path(path).name} (package {package})"
-    return None
-
-
-class TrainerTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        from selenium import webdriver
-        from selenium.webdriver.chrome.service import Service
-        cls.server = subprocess.Popen(
-            [sys.executable, str(ROOT / "tools" / "web_site.py"), SITE, "--port", "0"],
-            stdout=subprocess.PIPE, text=True)
-        cls.url = cls.server.stdout.readline().split(" at ", 1)[1].split()[0]
-        cls.profile = tempfile.mkdtemp()
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        for flag in CHROMIUM_FLAGS + [f"--user-data-dir={cls.profile}"]:
-            options.add_argument(flag)
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        cls.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
-        cls.driver.set_script_timeout(60)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls.server.kill()
-        cls.server.wait()
-        shutil.rmtree(cls.profile, ignore_errors=True)
-
-    # The page and its controls.
-
-    def wait_for(self, condition, seconds=20):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            value = self.driver.execute_script(
-                "try { return (function() {" + condition + "})(); } catch (e) { return null; }")
-            if value:
-                return value
-            time.sleep(0.05)
-        return None
-
-    def page(self, expression):
-        return self.driver.execute_script("return " + expression)
-
+class TrainerTest(page_session.PageTestCase):
     def fresh_page(self, query="?speed=6", failure=None, units=None, elevation=None, touch=False):
         """The page loaded anew and ready to fly, with `failure` (the choice's text), the
         `units` ("metres" or "feet") and the field `elevation` (m) set."""
         self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
                                     {"enabled": touch, "maxTouchPoints": 1})
-        self.driver.get(self.url + query)
-        self.assertTrue(self.wait_for("return tarnwickPage.ready"), self.page("tarnwickPage.error"))
-        self.driver.get_log("browser")
+        self.open(query)
         restarts = 0
         if failure:
             self.driver.execute_script(
@@ -182,10 +111,6 @@ class TrainerTest(unittest.TestCase):
             const titles = [...rows[0].children].map((c) => c.textContent);
             const cells = [...rows[1].children].map((c) => c.textContent);
             return Object.fromEntries(titles.map((t, i) => [t, cells[i]]));""")
-
-    def assert_console_clean(self):
-        errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
-        self.assertEqual(errors, [])
 
     # The tests.
 
@@ -328,12 +253,4 @@ class TrainerTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    reason = missing_tool()
-    if reason:
-        print(f"skipped: {reason}")
-        sys.exit(SKIPPED)
-    SITE = sys.argv[1]
-    unittest.main(argv=sys.argv[:1] + os.environ.get("TARNWICK_TESTS", "").split(), verbosity=2)
+    page_session.main(__doc__)
