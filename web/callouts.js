@@ -94,7 +94,9 @@ export class Callouts {
     this.say(`${lead} ${firstStep}`, true);
   }
 
+  // The cable let go: in the air a release, on the ground an abort.
   released(heightM) {
-    this.say(`Released at ${this.heights.text(Math.max(0, heightM))}.`, true);
+    this.say(heightM >= 1 ? `Released at ${this.heights.text(heightM)}.` : "Aborted on the ground: the cable is off.",
+             true);
   }
 }

@@ -203,6 +203,7 @@ class Page {
     this.textsPending = false;
     this.liveTexts = [];
     this.lcdIndex = -1;
+    this.displayGauge = -1;
     this.figures = {};
     this.figureRow = null;
     this.ready = false;

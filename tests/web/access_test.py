@@ -41,7 +41,7 @@ LAPTOP_VIEW = {"width": 1366, "height": 640, "pixelRatio": 1, "touch": False}
 PHONE = {"width": 390, "height": 844, "pixelRatio": 3, "touch": True}
 
 # Every control a visitor can reach, as the page shows it.
-CONTROLS = ("button, select, input, textarea, a[href], [role=slider], [tabindex]:not([tabindex='-1'])")
+CONTROLS = "button, select, input, textarea, summary, a[href], [role=slider], [tabindex]:not([tabindex='-1'])"
 
 
 def fetch_axe():
