@@ -88,8 +88,8 @@ class AccessTest(page_session.PageTestCase):
     # ---- helpers ---------------------------------------------------------------------
 
     def box(self, session, selector):
-        return session.page(f"""(() => {{ const r = document.querySelector("{selector}").getBoundingClientRect();
-            return {{left: r.left, top: r.top, right: r.right, bottom: r.bottom}}; }})()""")
+        return session.driver.execute_script("""const r = document.querySelector(arguments[0]).getBoundingClientRect();
+            return {left: r.left, top: r.top, right: r.right, bottom: r.bottom};""", selector)
 
     def tap(self, session, selector):
         point = session.page(f"""(() => {{ const e = document.querySelector('{selector}');
@@ -141,7 +141,13 @@ class AccessTest(page_session.PageTestCase):
     def test_phone_targets_and_a_swipe_on_the_side_view(self):
         phone = self.on(PHONE)
         self.fly_to_the_debrief(phone, True)
+        # The launches' table: a phone's columns fit the screen; every column on demand.
+        self.assertLessEqual(phone.page("document.getElementById('launches').getBoundingClientRect().right"),
+                             phone.page("document.documentElement.clientWidth"))
+        columns = "[...document.querySelectorAll('#launches tr:first-child th')].filter(e => e.offsetWidth > 0).length"
+        shown = phone.page(columns)
         self.tap(phone, "#all-columns")
+        self.assertGreater(phone.page(columns), shown)
         phone.page("document.getElementById('display-key').open = true")
         boxes = phone.page(f"""[...document.querySelectorAll("{CONTROLS}")]
             .filter(e => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden')
@@ -157,12 +163,6 @@ class AccessTest(page_session.PageTestCase):
                     if a["left"] <= b["right"] and b["left"] <= a["right"] and
                     a["top"] <= b["bottom"] and b["top"] <= a["bottom"]]
         self.assertEqual(touching, [], "controls with no space between")
-        # The launches' table: a phone's columns fit the screen; every column on demand.
-        self.assertLessEqual(phone.page("document.getElementById('launches').getBoundingClientRect().width"), 390)
-        self.tap(phone, "#all-columns")
-        shown = phone.page("[...document.querySelectorAll('#launches tr:first-child th')].filter(e => e.offsetWidth > 0).length")
-        every = phone.page("document.querySelectorAll('#launches tr:first-child th').length")
-        self.assertLess(shown, every)
 
         # A new launch; a swipe up on the side view scrolls and the page's pilot flies on.
         phone.page("document.getElementById('fly-again').click()")
