@@ -9,9 +9,10 @@
 const AFTER_RELEASE_MS = 4000;  // the glider still zooms up a little after the release
 const BLINK_WINDOW_MS = 800;    // the warning blink turns the lamp off and on faster
 const KEPT = 10;
-// The climb's speeds count from the full climb on: the hold-off and the rotation, where
-// the glider is still gathering speed, are not the climb's lowest speed.
-const FULL_CLIMB_PITCH_DEG = 30;
+// The climb's speeds count from the full climb on (the model's path is 26° then): the
+// hold-off and the rotation, where the glider is still gathering speed, are not the
+// climb's lowest speed.
+const FULL_CLIMB_PITCH_DEG = 25;
 // With the pitch from the fuselage's datum a steady glide at the approach speed reads
 // about level: the nose is down once it is at or below the horizon.
 const NOSE_DOWN_PITCH_DEG = 0;

@@ -12,6 +12,12 @@ namespace tarnwick::bench {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
+
+// Whole model steps in a span of seconds: counted steps never drift as summed times do.
+constexpr int steps_in(double seconds)
+{
+    return static_cast<int>(seconds * 1000.0 / static_cast<double>(FlightModel::step_ms) + 0.5);
+}
 constexpr double deg = pi / 180.0;
 constexpr double gravity = 9.80665;
 constexpr double knots_per_ms = 3.6 / 1.852;
@@ -199,7 +205,6 @@ void FlightModel::key_event(uint32_t id, int32_t value)
         nudge(rudder_trim_, trim_step);
         break;
     case KEY_SPOILERS_OFF:  // the spoilers are the airbrakes: shut
-        spoilers_out_ = false;
         s_.airbrakes = 0.0;
         break;
     case KEY_PANEL_2:
@@ -220,7 +225,6 @@ void FlightModel::set_airbrakes(double open)
 {
     s_.visitor_brakes = true;
     s_.airbrakes = std::clamp(open, 0.0, 1.0);
-    spoilers_out_ = s_.airbrakes > 0.0;
 }
 
 void FlightModel::move_stick(double position)
@@ -239,7 +243,7 @@ void FlightModel::release_cable()
     }
     s_.hooked = false;
     s_.tension = 0.0;
-    s_.over_tension_s = 0.0;
+    s_.over_tension_steps = 0;
     if (s_.phase == Phase::climb) {
         s_.phase = Phase::free_flight;
     } else if (s_.phase != Phase::free_flight) {
@@ -452,7 +456,7 @@ void FlightModel::step()
     case Phase::ground_run:
     case Phase::climb:
         fly_on_cable(dt);
-        check_failure(dt);
+        check_failure();
         break;
     case Phase::free_flight:
         fly_free(dt);
@@ -467,11 +471,11 @@ void FlightModel::step()
     if (!s_.visitor && s_.phase == Phase::climb) {
         pilot_on_cable(dt);
     } else if (!s_.visitor && s_.phase == Phase::free_flight) {
-        pilot_free(dt);
+        pilot_free();
     }
 }
 
-void FlightModel::check_failure(double dt)
+void FlightModel::check_failure()
 {
     if (!s_.failure && s_.hooked && s_.phase == Phase::climb && s_.h >= failure_.height_m) {
         if (const LaunchFailure::KindRow* row = LaunchFailure::row(failure_.kind)) {
@@ -492,8 +496,9 @@ void FlightModel::check_failure(double dt)
         }
     }
     // The weak link takes a snatch; a tension held above its rating parts it.
-    s_.over_tension_s = s_.hooked && s_.tension > s_.weak_link_n ? s_.over_tension_s + dt : 0.0;
-    if (s_.over_tension_s >= weak_link_hold_s - 1e-9) {
+    s_.over_tension_steps =
+        s_.hooked && s_.tension > s_.weak_link_n ? s_.over_tension_steps + 1 : 0;
+    if (s_.over_tension_steps >= steps_in(weak_link_hold_s)) {
         fail(LaunchFailure::Kind::weak_link);
         release_cable();
     }
@@ -650,14 +655,14 @@ double FlightModel::lift_towards(double target, double time, double down_rate, d
 }
 
 // After a failure: whether the pilot has seen it and had his moment, so acts now.
-bool FlightModel::recovering(double dt)
+bool FlightModel::recovering()
 {
     switch (s_.recovery) {
     case Recovery::none:
         return false;
     case Recovery::noticing:
-        s_.recovery_s += dt;
-        if (s_.recovery_s >= recognition_delay_s - 1e-9) {
+        ++s_.noticing_steps;
+        if (s_.noticing_steps >= steps_in(recognition_delay_s)) {
             s_.recovery = Recovery::nose_down;
         }
         return true;
@@ -702,7 +707,7 @@ void FlightModel::pilot_on_cable(double dt)
         speed_kmh < site_.launch_speed_kmh - speed_drop_kmh) {
         s_.recovery = Recovery::noticing;  // the speed is falling: the pull is going
     }
-    if (recovering(dt)) {
+    if (recovering()) {
         recover();
         return;
     }
@@ -759,12 +764,12 @@ void FlightModel::fly_free(double dt)
     }
 }
 
-void FlightModel::pilot_free(double dt)
+void FlightModel::pilot_free()
 {
     if (s_.failure && s_.recovery == Recovery::none) {
         s_.recovery = Recovery::noticing;  // the cable went: a bang and a lurch
     }
-    if (recovering(dt)) {
+    if (recovering()) {
         recover();
     } else {
         glide();

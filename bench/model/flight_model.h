@@ -3,7 +3,8 @@
 //
 // Two dimensions: x along the runway towards the winch, h up from the field. The glider
 // is a point with airspeed V along its flight path, which climbs at the angle gamma
-// against the air. The elevator sets the lift, the pilot's stick sets the elevator; the
+// against the air. The elevator sets the angle of attack and with it the lift, which
+// falls away past the critical angle; the pilot's stick sets the elevator; the
 // winch is the aircraft's engine 1, whose throttle and N1 give the pull the winch driver
 // has to hand. Everything steps at a fixed 10 ms in IEEE double, so a launch is the same
 // for any frame length, and uses only operations that round the same everywhere
@@ -272,7 +273,7 @@ public:
     double elevator_trim() const { return elevator_trim_; }
     double aileron_trim() const { return aileron_trim_; }
     double rudder_trim() const { return rudder_trim_; }
-    bool spoilers_out() const { return spoilers_out_; }
+    bool spoilers_out() const { return s_.airbrakes > 0.0; }  // the airbrakes, by the host's name
     bool panel_window_2_open() const { return panel_2_open_; }
 
     const LaunchFailure& planned_failure() const { return failure_; }
@@ -313,7 +314,7 @@ private:
         bool stalled = false;
         std::optional<StallEvent> first_stall;
         std::optional<FailureEvent> failure;
-        double over_tension_s = 0.0;  // how long the tension has been above the rating
+        int over_tension_steps = 0;  // how long the tension has been above the rating
 
         bool running = false;
         bool engine_failed = false;
@@ -332,7 +333,7 @@ private:
         bool visitor_brakes = false;  // the visitor has worked them: the pilot leaves them
 
         Recovery recovery = Recovery::none;
-        double recovery_s = 0.0;  // since the pilot saw the failure
+        int noticing_steps = 0;   // since the pilot saw the failure
         bool land_ahead = false;  // his decision after a failure
 
         bool operator==(const State&) const = default;
@@ -341,16 +342,16 @@ private:
     void step();
     void run_engine(double dt);
     void release_cable();
-    void check_failure(double dt);
+    void check_failure();
     void fail(LaunchFailure::Kind kind);
     double cable_angle() const;  // rad
     double sustainable_climb(const portable::SinCos& theta) const;
     void fly_on_cable(double dt);
     void pilot_on_cable(double dt);
     void fly_free(double dt);
-    void pilot_free(double dt);
+    void pilot_free();
     void glide();
-    bool recovering(double dt);
+    bool recovering();
     void recover();
     double glide_needed() const;  // metres ahead per metre of height to stop in the field
     void brake_for_the_field();
@@ -395,7 +396,6 @@ private:
     double elevator_trim_ = 0.0;
     double aileron_trim_ = 0.0;
     double rudder_trim_ = 0.0;
-    bool spoilers_out_ = false;
     bool panel_2_open_ = false;
 };
 

@@ -63,6 +63,23 @@ TEST(PageApi, AFailureChoiceStandsForTheModelsKindAndHeight)
          {std::pair{0, 0}, std::pair{9, 0}, std::pair{1, 9}, std::pair{-1, 0}}) {
         EXPECT_EQ(api::failure_of(kind, band, 0).kind, Kind::none) << kind << " " << band;
     }
+    // Every kind and band of the model's tables reaches the page, by number, key and
+    // name, and comes back as the model's failure.
+    const nlohmann::json failures = api::constants()["failures"];
+    ASSERT_EQ(failures["kinds"].size(), LaunchFailure::kinds.size());
+    ASSERT_EQ(failures["bands"].size(), LaunchFailure::bands.size());
+    for (std::size_t k = 0; k < LaunchFailure::kinds.size(); ++k) {
+        const LaunchFailure::KindRow& row = LaunchFailure::kinds[k];
+        EXPECT_EQ(failures["kinds"][k]["id"], static_cast<int>(row.kind));
+        EXPECT_EQ(failures["kinds"][k]["key"], std::string(row.id));
+        EXPECT_EQ(failures["kinds"][k]["name"], std::string(row.name));
+        for (const LaunchFailure::BandRow& band : LaunchFailure::bands) {
+            const LaunchFailure planned =
+                api::failure_of(static_cast<int>(row.kind), static_cast<int>(band.band), 3);
+            EXPECT_EQ(planned.kind, row.kind) << row.name << " " << band.name;
+            EXPECT_EQ(planned.height_m, LaunchFailure::height_for(band.band, 3));
+        }
+    }
 }
 
 // The page draws the lamp in the timeline's colours, and reads each figure by its name.
