@@ -204,6 +204,9 @@ class Page {
     this.liveTexts = [];
     this.lcdIndex = -1;
     this.displayGauge = -1;
+    // Counted here, and shown to the page's tests in window.tarnwickPage.
+    this.frames = 0;
+    this.restarts = 0;
     this.figures = {};
     this.figureRow = null;
     this.ready = false;
@@ -373,7 +376,7 @@ class Page {
       const ms = Math.floor(elapsed);
       this.carry = elapsed - ms;
       this.fly(ms);
-      if (ms > 0 && this.command(`frame 1 ${ms}`)) state.frames++;
+      if (ms > 0 && this.command(`frame 1 ${ms}`)) state.frames = ++this.frames;
     }
     this.last = this.paused ? null : now;
     this.update(false);
@@ -692,7 +695,7 @@ class Page {
       this.api = this.host.api;
       this.lastStick = undefined;
       if (!this.start()) return;
-      state.restarts++;
+      state.restarts = ++this.restarts;
       this.paused = false;
       $("pause").textContent = "Pause";
       this.showLive();
