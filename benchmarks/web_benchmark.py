@@ -5,16 +5,18 @@
    run: the native Google Benchmark (frame_benchmark, BM_PanelFrame) and the same
    harness compiled to WebAssembly (web_frame_benchmark.js), side by side as a ratio;
 2. the page as the browser sees it, in headless Chromium driven by Selenium, with a
-   performance trace through the DevTools protocol:
-   - all main-thread work per animation frame during a launch: the durations of the
-     renderer main thread's tasks (DevTools' "Task") from one requestAnimationFrame
-     callback to the next, less the same of a page that only loops on
-     requestAnimationFrame; median and 90th percentile;
-   - the same at DevTools' 4x CPU slowdown: the share of frames with over 16.7 ms of
-     main-thread work, and the 99th percentile;
-   both over three launches, each in a fresh page, their frames pooled;
+   performance trace through the DevTools protocol, each figure beside a floor page's
+   measured in the same run, the targets being ratios to the floor:
+   - whole launches, from the lever's click to the debrief, plain and at 4x CPU slowdown
+     (Emulation.setCPUThrottlingRate), three each in a fresh page, their frames pooled:
+     the main-thread work of each animation frame (the renderer main thread's tasks,
+     DevTools' "Task", from one requestAnimationFrame callback to the next): median,
+     p95, p99, the worst frame and the share over 16.7 ms, beside a page that only loops
+     on requestAnimationFrame as long; and the long tasks a PerformanceObserver sees
+     from the click to the debrief;
    - three cold loads (a fresh browser, cache disabled) over an emulated 10 Mbit/s link
-     with 40 ms latency: window.tarnwickPage.readyMs, and the bytes sent and held;
+     with 40 ms latency (Network.emulateNetworkConditions): window.tarnwickPage.readyMs,
+     beside a page that fetches the same files at once and compiles the WebAssembly ones;
    - the site's size, uncompressed.
 
 usage: web_benchmark.py FRAME_BENCHMARK WEB_BUILD [SECONDS]
@@ -22,29 +24,71 @@ usage: web_benchmark.py FRAME_BENCHMARK WEB_BUILD [SECONDS]
 import contextlib
 import json
 import pathlib
+import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 from devtools import DevTools
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+# The browser as a visitor's: sound only after a gesture, as the page has to expect.
 CHROMIUM_FLAGS = [
     "--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--autoplay-policy=no-user-gesture-required", "--window-size=1700,1200",
+    "--window-size=1700,1200",
 ]
 TRACE_CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "toplevel"]
-TRACE_SECONDS = 10
 ROUNDS = 3
+RATES = (1, 4)
 FRAME_BUDGET_MS = 16.7
+LONG_TASK_MS = 50
+# What the debrief's own drawing may take after it is filled in: its frame is the page's.
+AFTER_DEBRIEF_S = 0.5
+LAUNCH_LIMIT_S = 300
 # 10 Mbit/s each way, 40 ms latency, in DevTools' units (bytes per second, ms).
 SLOW_LINK = {"offline": False, "latency": 40, "downloadThroughput": 1_250_000, "uploadThroughput": 1_250_000}
 COLD_LOADS = 3
+# The targets, as ratios to the floor pages measured in the same run.
+P99_RATIO = 2.0
+OVER_BUDGET_RATIO = 2.0
+READY_RATIO = 1.15
+# The floor of the frame figures: a page that only loops on requestAnimationFrame.
 EMPTY_LOOP_PAGE = "data:text/html,<!DOCTYPE html><title>rAF</title><script>" \
     "function loop(){requestAnimationFrame(loop)}loop()</script>"
+# The floor of the ready figure: a page that fetches the files the page fetched, all at
+# once, and compiles the WebAssembly ones; ready when the last is compiled. The files
+# come as a JSON list in the address's fragment.
+FLOOR_LOAD_PAGE = """<!DOCTYPE html><meta charset="utf-8"><title>floor</title>
+<script type="module">
+const files = JSON.parse(decodeURIComponent(location.hash.slice(1)));
+await Promise.all(files.map((file) => file.endsWith(".wasm")
+  ? WebAssembly.compileStreaming(fetch(file))
+  : fetch(file).then((response) => response.arrayBuffer())));
+window.tarnwickPage = { ready: true, readyMs: performance.now() };
+</script>
+"""
+FLOOR_LOAD_NAME = "benchmark-floor.html"
+# Put in every page before its own scripts: the long tasks the browser reports, the
+# moment of the first press (the lever's click) and of the debrief's showing.
+WATCH_SCRIPT = """
+window.benchmarkWatch = { longTasks: [], clickAt: null, debriefAt: null };
+try {
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) benchmarkWatch.longTasks.push([e.startTime, e.duration]);
+  }).observe({ type: "longtask", buffered: true });
+} catch (error) {}
+addEventListener("pointerdown", (event) => {
+  if (benchmarkWatch.clickAt === null) benchmarkWatch.clickAt = event.timeStamp;
+}, true);
+new MutationObserver(() => {
+  const debrief = document.getElementById("debrief");
+  if (debrief && !debrief.hidden && benchmarkWatch.debriefAt === null) benchmarkWatch.debriefAt = performance.now();
+}).observe(document, { attributes: true, attributeFilter: ["hidden"], subtree: true });
+"""
 
 
 def frame_ratio(frame_benchmark, web_build, seconds):
@@ -134,72 +178,148 @@ def frame_work(events):
     return work
 
 
-def traced_frames(devtools):
-    events = devtools.trace(TRACE_CATEGORIES, lambda: time.sleep(TRACE_SECONDS))
-    return frame_work(events)
-
-
 def percentile(values, fraction):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 
-def page_frames(url):
-    """Each round a launch of its own, in a fresh page: 10 s as it comes, then 10 s at 4x
-    CPU slowdown; the frames of all rounds pooled, since one round's 99th percentile is
-    its sixth-worst frame, and the machine's own speed varies from round to round."""
-    page, slowed, shares = [], [], []
+def frame_figures(work):
+    """median, p95, p99, the worst frame (ms) and the share over the budget (%)."""
+    return {"median": statistics.median(work), "p95": percentile(work, 0.95), "p99": percentile(work, 0.99),
+            "worst": max(work), "over": 100 * sum(1 for w in work if w > FRAME_BUDGET_MS) / len(work),
+            "frames": len(work)}
+
+
+def throttle(driver, rate):
+    driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": rate})
+
+
+def whole_launch(driver, devtools, url, rate):
+    """One launch in a fresh page at `rate` times CPU slowdown, from the lever's click to
+    the debrief: the main-thread work of each frame, the launch's length (s) and the long
+    tasks (start after the click, duration; ms) meanwhile."""
+    driver.get(url)
+    wait_ready(driver)
+    throttle(driver, rate)
+    time.sleep(1)
+
+    def fly():
+        start_launch(driver)
+        deadline = time.monotonic() + LAUNCH_LIMIT_S
+        while driver.execute_script("return benchmarkWatch.debriefAt") is None:
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"no debrief within {LAUNCH_LIMIT_S} s of the click")
+            time.sleep(0.25)
+        time.sleep(AFTER_DEBRIEF_S)
+
+    events = devtools.trace(TRACE_CATEGORIES, fly)
+    throttle(driver, 1)
+    watch = driver.execute_script("return benchmarkWatch")
+    click, debrief = watch["clickAt"], watch["debriefAt"]
+    end = debrief + 1000 * AFTER_DEBRIEF_S
+    long_tasks = [(start - click, duration) for start, duration in watch["longTasks"]
+                  if start + duration >= click and start <= end]
+    return frame_work(events), (debrief - click) / 1000, long_tasks
+
+
+def floor_frames(driver, devtools, rate, seconds):
+    driver.get(EMPTY_LOOP_PAGE)
+    throttle(driver, rate)
+    time.sleep(1)
+    work = frame_work(devtools.trace(TRACE_CATEGORIES, lambda: time.sleep(seconds)))
+    throttle(driver, 1)
+    return work
+
+
+def launches(url):
+    """At each rate, ROUNDS whole launches, each in a fresh page, their frames pooled (one
+    launch's 99th percentile is only its few worst frames), and the empty loop for as long
+    as a launch lasted, in the same browser."""
+    results = {}
     with chromium() as driver:
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH_SCRIPT})
         devtools = DevTools(driver.capabilities["goog:chromeOptions"]["debuggerAddress"])
-        driver.get(EMPTY_LOOP_PAGE)
-        empty = traced_frames(devtools)
-        for _ in range(ROUNDS):
-            driver.get(url)
-            wait_ready(driver)
-            start_launch(driver)
-            time.sleep(1)
-            page += traced_frames(devtools)
-            driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
-            round_slowed = traced_frames(devtools)
-            driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
-            slowed += round_slowed
-            shares.append(100 * sum(1 for work in round_slowed if work > FRAME_BUDGET_MS) / len(round_slowed))
+        for rate in RATES:
+            work, lengths, long_tasks, shares = [], [], [], []
+            for _ in range(ROUNDS):
+                frames, length, tasks = whole_launch(driver, devtools, url, rate)
+                work += frames
+                lengths.append(length)
+                long_tasks += tasks
+                shares.append(frame_figures(frames)["over"])
+            floor = floor_frames(driver, devtools, rate, statistics.median(lengths))
+            results[rate] = {"page": frame_figures(work), "floor": frame_figures(floor), "lengths": lengths,
+                             "longTasks": long_tasks, "shares": shares}
         devtools.close()
-    base = statistics.median(empty)
-    print(f"page, {ROUNDS} launches, {TRACE_SECONDS} s of each ({len(page)} frames): main-thread work per frame "
-          f"median {statistics.median(page):.2f} ms, 90th percentile {percentile(page, 0.9):.2f} ms; "
-          f"an empty requestAnimationFrame loop: median {base:.2f} ms")
-    print(f"  the page's own: median {statistics.median(page) - base:.2f} ms per frame (target at most 1 ms)")
-    over = sum(1 for work in slowed if work > FRAME_BUDGET_MS)
-    print(f"at 4x CPU slowdown ({len(slowed)} frames): {100 * over / len(slowed):.1f} % over {FRAME_BUDGET_MS} ms "
-          f"(target at most 1 %; each launch: {', '.join(f'{share:.1f}' for share in shares)} %), "
-          f"median {statistics.median(slowed):.2f} ms, 99th percentile {percentile(slowed, 0.99):.2f} ms")
+    return results
+
+
+def ratio(page, floor):
+    return page / floor if floor > 0 else (1.0 if page == 0 else float("inf"))
+
+
+def met(value, target):
+    return "met" if value <= target else "NOT met"
+
+
+def report_launches(results):
+    print(f"whole launches, lever's click to debrief: main-thread work per animation frame (ms), "
+          f"{ROUNDS} launches pooled, beside an empty requestAnimationFrame loop as long")
+    for rate, r in results.items():
+        page, floor = r["page"], r["floor"]
+        print(f"  {rate}x CPU ({page['frames']} frames; launches of "
+              f"{', '.join(f'{length:.1f}' for length in r['lengths'])} s):")
+        for name, label in (("median", "median"), ("p95", "p95"), ("p99", "p99"), ("worst", "worst frame")):
+            print(f"    {label:<12} page {page[name]:7.2f}   floor {floor[name]:7.2f}")
+        print(f"    over {FRAME_BUDGET_MS} ms: page {page['over']:.2f} % (each launch: "
+              f"{', '.join(f'{share:.2f}' for share in r['shares'])} %), floor {floor['over']:.2f} %")
+        p99 = ratio(page["p99"], floor["p99"])
+        over = ratio(page["over"], floor["over"])
+        print(f"    target p99 within {P99_RATIO:g}x the floor's: {p99:.2f}x, {met(p99, P99_RATIO)}")
+        print(f"    target share over {FRAME_BUDGET_MS} ms within {OVER_BUDGET_RATIO:g}x the floor's: "
+              f"{over:.2f}x, {met(over, OVER_BUDGET_RATIO)}")
+        tasks = r["longTasks"]
+        shown = ", ".join(f"{duration:.0f} ms at +{start / 1000:.2f} s" for start, duration in tasks) or "none"
+        print(f"    long tasks ({LONG_TASK_MS} ms or more) from the click to the debrief: {len(tasks)} ({shown})"
+              + (f"; target none: {met(len(tasks), 0)}" if rate == 1 else ""))
 
 
 def cold_load(url):
-    """readyMs of one cold load over the slow link, and the bytes sent and held."""
+    """One cold load over the slow link, in a fresh browser with its cache off: readyMs
+    (where a page sets none, the moment it was seen ready), when the last file was in,
+    the bytes sent and held, and the files fetched (paths)."""
     with chromium() as driver:
         driver.execute_cdp_cmd("Network.enable", {})
         driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
         driver.execute_cdp_cmd("Network.emulateNetworkConditions", SLOW_LINK)
         driver.get(url)
         wait_ready(driver)
-        # readyMs where the page sets it; else when it was seen ready, an upper bound.
-        ready, arrived, sent, held = driver.execute_script(
+        return driver.execute_script(
             "const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];"
-            "return [tarnwickPage.readyMs === undefined ? performance.now() : tarnwickPage.readyMs,"
-            "        Math.max(...entries.map((e) => e.responseEnd)),"
-            "        entries.reduce((n, e) => n + e.transferSize, 0), entries.reduce((n, e) => n + e.decodedBodySize, 0)];")
-    return ready, arrived, sent, held
+            "return {ready: tarnwickPage.readyMs === undefined ? performance.now() : tarnwickPage.readyMs,"
+            "        arrived: Math.max(...entries.map((e) => e.responseEnd)),"
+            "        sent: entries.reduce((n, e) => n + e.transferSize, 0),"
+            "        held: entries.reduce((n, e) => n + e.decodedBodySize, 0),"
+            "        files: performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname)};")
 
 
 def page_load(url):
-    loads = [cold_load(url) for _ in range(COLD_LOADS)]
-    ready = [load[0] for load in loads]
-    print(f"cold load at 10 Mbit/s, 40 ms: readyMs {', '.join(f'{r:.0f}' for r in ready)}, "
-          f"median {statistics.median(ready):.0f} ms (target at most 800); every file in by "
-          f"{', '.join(f'{load[1]:.0f}' for load in loads)} ms; "
-          f"{loads[0][2] / 1e6:.2f} MB sent for {loads[0][3] / 1e6:.2f} MB")
+    """The page's cold loads and the floor's, one after the other, so that both see the
+    machine as it is."""
+    page, floor = [], []
+    for _ in range(COLD_LOADS):
+        page.append(cold_load(url))
+        files = sorted(set(page[-1]["files"]))
+        floor.append(cold_load(f"{url}{FLOOR_LOAD_NAME}#{urllib.parse.quote(json.dumps(files))}"))
+    ready = statistics.median(load["ready"] for load in page)
+    floor_ready = statistics.median(load["ready"] for load in floor)
+    print(f"cold load at 10 Mbit/s, 40 ms, {len(set(page[0]['files']))} files besides the page, "
+          f"{page[0]['sent'] / 1e6:.2f} MB sent for {page[0]['held'] / 1e6:.2f} MB:")
+    shown = lambda loads, key: ", ".join(f"{load[key]:.0f}" for load in loads)
+    print(f"  page  ready {shown(page, 'ready')} ms, median {ready:.0f}; every file in by {shown(page, 'arrived')} ms")
+    print(f"  floor ready {shown(floor, 'ready')} ms, median {floor_ready:.0f}")
+    print(f"  target ready within {READY_RATIO:g}x the floor's: {ready / floor_ready:.2f}x, "
+          f"{met(ready / floor_ready, READY_RATIO)}")
 
 
 def site_size(site):
@@ -214,9 +334,14 @@ def main(argv):
     web_build = pathlib.Path(argv[2]).resolve()
     frame_ratio(argv[1], web_build, float(argv[3]) if len(argv) == 4 else 1.0)
     site_size(web_build / "site")
-    with served(web_build / "site") as url:
-        page_frames(url)
-        page_load(url)
+    with tempfile.TemporaryDirectory() as folder:
+        # The site as built, with the floor's page beside it, from the same server.
+        site = pathlib.Path(folder) / "site"
+        shutil.copytree(web_build / "site", site)
+        (site / FLOOR_LOAD_NAME).write_text(FLOOR_LOAD_PAGE)
+        with served(site) as url:
+            report_launches(launches(url))
+            page_load(url)
     return 0
 
 

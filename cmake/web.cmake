@@ -19,9 +19,13 @@ target_link_libraries(tarnwick-page PRIVATE tarnwick_bench_app)
 add_executable(web_frame_benchmark ${PROJECT_SOURCE_DIR}/benchmarks/web_frame_benchmark.cpp)
 target_link_libraries(web_frame_benchmark PRIVATE tarnwick_bench_os)
 
-# The bench's rooms throw and catch its two ways of stopping a run.
+# The bench's rooms throw and catch its two ways of stopping a run: with WebAssembly's own
+# exception handling, which node (16 on) and every current browser run, rather than
+# emscripten's emulation, which calls out to JavaScript around every call that may throw
+# and made the page's start and frames slower.
+set(web_exceptions -fwasm-exceptions)
 foreach(room IN ITEMS os core model media app)
-  target_compile_options(tarnwick_bench_${room} PUBLIC -fexceptions)
+  target_compile_options(tarnwick_bench_${room} PUBLIC ${web_exceptions})
 endforeach()
 
 # What the module takes from the program that loads it: a main program links only what
@@ -30,7 +34,7 @@ set(web_module_imports _sound_library_load _sound_library_play _sound_library_se
     _sound_library_free _web_utc_now _memset)
 list(JOIN web_module_imports "," exported)
 foreach(program IN LISTS web_programs)
-  target_link_options(${program} PRIVATE -fexceptions -sMAIN_MODULE=2 -sALLOW_MEMORY_GROWTH=1)
+  target_link_options(${program} PRIVATE ${web_exceptions} -sMAIN_MODULE=2 -sALLOW_MEMORY_GROWTH=1)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   add_dependencies(${program} tarnwick)
 endforeach()

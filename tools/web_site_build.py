@@ -14,7 +14,8 @@ link and then keeps them:
   names (they may be asked for by a computed name), keep their names. A server may
   keep a versioned file for good; the pages are checked each time.
 - preloads: each HTML page's <head> gets a preload for every WebAssembly file, font and
-  script the page leads to, so they all load at once instead of one after another.
+  script the page leads to, so they all load at once instead of one after another:
+  the scripts first, the largest first, then the WebAssembly, then the fonts.
 - precompressed copies: NAME.gz (and NAME.br where Python's brotli is installed) beside
   every file that compresses, for a server that sends them with Content-Encoding.
 """
@@ -168,9 +169,12 @@ def preload_links(page, site_files, found, names):
             reached.add(name)
             waiting += list(found.get(name, {}))
     links = []
-    # The largest first: the WebAssembly, then the font, then the scripts.
-    kinds = {".wasm": 0, **{font: 1 for font in FONTS}}
-    for name in sorted(reached, key=lambda name: (kinds.get(pathlib.PurePosixPath(name).suffix, 2), name)):
+    # In the order the page's start needs them: the scripts, since nothing starts before
+    # they have run (the largest first: a WebAssembly program's glue, which its start
+    # waits on); then the WebAssembly, which is compiled as it streams in; then the fonts.
+    kinds = {".wasm": 1, **{font: 2 for font in FONTS}}
+    order = lambda name: (kinds.get(pathlib.PurePosixPath(name).suffix, 0), -len(site_files[names[name]]), name)
+    for name in sorted(reached, key=order):
         href = names[name]
         suffix = pathlib.PurePosixPath(name).suffix
         if suffix == ".wasm":

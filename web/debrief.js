@@ -5,6 +5,7 @@
 // what instructors assess: how soon the nose went down, the lowest airspeed against the
 // stall and approach speeds, how long until the approach speed was back, any stall, the
 // release, and where the glider came to rest against the field's end.
+import { prepareTimeOfDay, timeOfDay } from "./upkeep.js";
 
 const AFTER_RELEASE_MS = 4000;  // the glider still zooms up a little after the release
 const BLINK_WINDOW_MS = 800;    // the warning blink turns the lamp off and on faster
@@ -25,7 +26,7 @@ const PHONE_COLUMNS = new Set(["when", "releaseM", "failure", "responseS", "flow
 // time in ISO 8601, with the visitor's offset from UTC.
 const CSV_VALUES = { when: (l) => isoLocal(l.started) };
 const COLUMNS = [
-  ["when", "started", (l) => l.started.toLocaleTimeString()],
+  ["when", "started", (l) => timeOfDay(l.started)],
   ["setM", "set", (l, h) => fixed(h.value(l.setM), 0)],
   ["releaseM", "release", (l, h) => fixed(h.value(l.releaseM), 0)],
   ["topM", "top", (l, h) => fixed(h.value(l.topM), 0)],
@@ -78,6 +79,7 @@ export class Debrief {
       this.all.setAttribute("aria-pressed", String(all));
       this.all.textContent = all ? "Show fewer columns" : "Show every column";
     });
+    prepareTimeOfDay();
   }
 
   // One frame: `f` the figures, `started` whether the module's start burst came in it,

@@ -13,7 +13,8 @@ import { Scene } from "./scene.js";
 import { Debrief } from "./debrief.js";
 import { Stick } from "./stick.js";
 import { ScriptBox } from "./script_box.js";
-import { WebSoundLibrary } from "./sound.js";
+import { WebSoundLibrary, prepareAudio } from "./sound.js";
+import { keepNewest, whenIdle } from "./upkeep.js";
 import { Settings } from "./settings.js";
 import { FailureChoice } from "./failures.js";
 import { Heights } from "./units.js";
@@ -28,6 +29,9 @@ const CHART_MS = 250;
 // few tenths of a second, on every other of those frames.
 const HOST_TEXT_MS = 1000 / 18;
 const NO_EVENTS = Object.freeze([]);
+// The newest entries the state object keeps of each list (a launch brings some 1,200 key
+// events).
+const KEPT = { events: 2000, sounds: 200, frameTimes: 1000 };
 const SPEED = Math.min(8, Math.max(1, Math.round(Number(new URLSearchParams(location.search).get("speed")) || 1)));
 
 const state = (window.tarnwickPage = {
@@ -124,14 +128,21 @@ async function compileHost() {
 // What every instance of the host is made from, fetched and compiled once: the host's
 // program and code, and the module file.
 async function loadCode() {
-  const [factory, page, module] = await Promise.all([
+  const [factory, page, [module, moduleCode]] = await Promise.all([
     import("./tarnwick-page.js").then((m) => m.default, () => {
       throw new Error("The page's program tarnwick-page.js is missing from the site.");
     }),
     compileHost(),
-    fetchBytes("tarnwick.wasm", "The module file tarnwick.wasm"),
+    fetchBytes("tarnwick.wasm", "The module file tarnwick.wasm").then((bytes) => Promise.all([bytes, compileAhead(bytes)])),
   ]);
-  return { factory, page, module };
+  return { factory, page, module, moduleCode };
+}
+
+// The module compiled as soon as it is in, beside the host's code, and kept: the engine
+// reuses a compilation of the same bytes it holds, so the host's own compilation of the
+// module, which blocks the page when it loads it (page_start), then costs next to nothing.
+function compileAhead(bytes) {
+  return WebAssembly.compile(bytes).catch(() => null);
 }
 
 // A new instance of the host with the module file in place: the module is loaded by
@@ -181,7 +192,6 @@ class Page {
     const c = this.constants;
     this.figureIndex = Object.fromEntries(c.figures.map((name, i) => [name, i]));
     this.sounds = host.pageSounds;
-    this.audio = null;
     this.panel = new PanelView($("panel"), $("panel-areas"), c, (x, y, event) => this.mouse(x, y, event));
     this.heights = new Heights(c.units);
     this.chart = new LaunchChart($("chart"), 120000, c.lamp.colours, this.heights);
@@ -256,20 +266,20 @@ class Page {
     state.input = this.input;
   }
 
-  // Browsers start sound only after the user's first gesture on the page.
+  // The audio context the sounds play through, once made.
+  get audio() {
+    return this.sounds.context;
+  }
+
+  // Browsers start sound only after the user's first gesture on the page; the context
+  // is made ahead of it (prepareAudio).
   bindAudio(Audio) {
-    const begin = () => {
-      if (!this.audio) {
-        this.audio = new Audio();
-        this.sounds.attach(this.audio);
-        this.cues.attach(this.audio);
-      } else if (this.audio.state === "suspended") {
-        this.audio.resume();
-      }
-    };
-    for (const kind of ["pointerdown", "keydown"]) {
-      document.addEventListener(kind, begin, { capture: true });
-    }
+    // The trainer's cues play through the same context as the module's sounds.
+    const both = { attach: (context) => {
+      this.sounds.attach(context);
+      this.cues.attach(context);
+    } };
+    prepareAudio(Audio, both, whenIdle);
     let lit = null;
     this.sounds.onPlay = () => {
       $("sound-lamp").classList.add("on");
@@ -389,7 +399,7 @@ class Page {
     }
     if (this.focusLever && this.figures.lamp === this.constants.lamp.green) this.focusTheLever();
     state.frameTimes.push(performance.now() - begun);
-    if (state.frameTimes.length > 2000) state.frameTimes.splice(0, 1000);
+    keepNewest(state.frameTimes, KEPT.frameTimes);
     requestAnimationFrame((t) => this.tick(t));
   }
 
@@ -495,6 +505,8 @@ class Page {
       events = taken.events;
       for (const event of events) state.events.push(event);
       for (const sound of taken.sounds) state.sounds.push(sound);
+      keepNewest(state.events, KEPT.events);
+      keepNewest(state.sounds, KEPT.sounds);
     }
     if (force || (changes & c.change.picture)) this.showView(force);
     else if (changes) this.textsPending = true;

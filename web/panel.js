@@ -32,11 +32,15 @@ function textSize(context, item) {
 // Each glyph of the segment font drawn once for its size, colour and the screen's scale,
 // into a canvas of its own, and copied from there: fillText shapes and rasterises its
 // text anew each time, which cost a slowed machine more than the rest of a frame.
+// At most GLYPHS_KEPT of them, the oldest let go first (each new screen scale, as a window
+// is resized or zoomed, brings a set of its own).
+const GLYPHS_KEPT = 1000;
 const glyphs = new Map();
 function glyphOf(character, size, colour, scale) {
   const key = `${size} ${scale} ${colour} ${character}`;
   let glyph = glyphs.get(key);
   if (!glyph) {
+    if (glyphs.size >= GLYPHS_KEPT) glyphs.delete(glyphs.keys().next().value);
     const canvas = document.createElement("canvas");
     const context = canvas.getContext("2d");
     const font = `${size * scale}px ${SEGMENT_FONT}`;
@@ -55,6 +59,22 @@ function glyphOf(character, size, colour, scale) {
     glyphs.set(key, glyph);
   }
   return glyph;
+}
+
+// What the module's texts are made of: its numbers' figures, sign, point and padding,
+// and the marks of a number too wide for its box.
+const TEXT_CHARACTERS = "0123456789-. #";
+
+// Each glyph a text may come to show (its own and TEXT_CHARACTERS), in its size and
+// colour at the screen's scale, drawn now rather than when it first shows.
+export function prepareGlyphs(context, texts, scale) {
+  for (const item of texts) {
+    if (item.width <= 0 || item.height <= 0) continue;
+    const size = textSize(context, item);
+    baselineOf(context, size);
+    const colour = colourOf(item.colour);
+    for (const character of new Set(TEXT_CHARACTERS + (item.text || ""))) glyphOf(character, size, colour, scale);
+  }
 }
 
 // Where the alphabetic baseline lies below the top, the middle and the bottom of a text

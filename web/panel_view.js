@@ -3,7 +3,8 @@
 // screen's own pixel density, with the texts over it; and over each of the module's
 // mouse areas a button, so that a finger, the mouse and the keyboard reach the lever's
 // halves, the lamp and the setup arrows alike.
-import { drawTexts } from "./panel.js";
+import { drawTexts, prepareGlyphs } from "./panel.js";
+import { whenIdle } from "./upkeep.js";
 
 const REPEAT_DELAY_MS = 400;
 const REPEAT_MS = 100;
@@ -41,7 +42,14 @@ export class PanelView {
     this.height = 0;
     this.repeat = null;
     this.areas = [];
-    this.resizeObserver = new ResizeObserver(() => this.fit());
+    // The room the panel has, as the browser last laid it out: told by the observer (at
+    // the first layout, then at each change), never asked for, since asking lays the
+    // page out there and then.
+    this.room = 0;
+    this.resizeObserver = new ResizeObserver((entries) => {
+      this.room = entries[entries.length - 1].contentRect.width;
+      this.fit();
+    });
     this.resizeObserver.observe(canvas.parentElement);
   }
 
@@ -49,7 +57,7 @@ export class PanelView {
   // the screen's. Whether it was drawn again.
   fit() {
     if (!this.width) return false;
-    const room = this.canvas.parentElement.clientWidth || this.width;
+    const room = this.room || this.width;
     const shown = Math.min(this.width, room);
     const ratio = window.devicePixelRatio || 1;
     const scale = (shown / this.width) * ratio;
@@ -107,6 +115,18 @@ export class PanelView {
     this.context.imageSmoothingEnabled = this.scale % 1 !== 0;
     this.context.drawImage(this.picture, 0, 0);
     drawTexts(this.context, this.texts);
+    this.prepareGlyphs();
+  }
+
+  // Every glyph the texts may come to show, at this scale, drawn while the page is idle:
+  // a launch's first figures at a new size cost the click's frame 100 ms on a slowed
+  // machine.
+  prepareGlyphs() {
+    const key = `${this.scale} ${this.texts.length}`;
+    if (key === this.glyphsFor) return;
+    this.glyphsFor = key;
+    const { texts, scale } = this;
+    whenIdle(() => prepareGlyphs(this.context, texts, scale));
   }
 
   // The texts alone, where they read differently from those shown.

@@ -71,3 +71,32 @@ export class WebSoundLibrary {
     this.handles.delete(handle);
   }
 }
+
+// The audio context made ahead of the first click: making one starts the browser's audio
+// output, which held the main thread for a fifth of a second on the click that started a
+// launch. It is made when the page is idle after its start, or at the visitor's first
+// interaction of any kind if that comes first; a browser that makes it suspended (no
+// gesture yet) has it resumed at the first gesture, which costs next to nothing.
+const FIRST_INTERACTIONS = ["pointermove", "pointerdown", "touchstart", "keydown", "focusin", "wheel"];
+const GESTURES = ["pointerdown", "pointerup", "touchend", "keydown", "click"];
+
+export function prepareAudio(Audio, sounds, idle = (work) => setTimeout(work, 0)) {
+  let context = null;
+  const make = () => {
+    if (context) return;
+    context = new Audio();
+    sounds.attach(context);
+    for (const kind of FIRST_INTERACTIONS) document.removeEventListener(kind, make, true);
+  };
+  const resume = () => {
+    make();
+    if (context.state === "suspended") context.resume().catch(() => {});
+    if (context.state === "running") {
+      for (const kind of GESTURES) document.removeEventListener(kind, resume, true);
+    }
+  };
+  for (const kind of FIRST_INTERACTIONS) document.addEventListener(kind, make, { capture: true, passive: true });
+  for (const kind of GESTURES) document.addEventListener(kind, resume, { capture: true, passive: true });
+  idle(make);
+  return () => context;
+}

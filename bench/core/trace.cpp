@@ -198,6 +198,9 @@ void Trace::end_line()
 
 void Trace::command(std::string_view text)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "> ";
     pending_ += text;
     end_line();
@@ -205,6 +208,9 @@ void Trace::command(std::string_view text)
 
 void Trace::read(uint32_t token)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "read ";
     append_int(pending_, token);
     end_line();
@@ -212,6 +218,9 @@ void Trace::read(uint32_t token)
 
 void Trace::event(uint32_t id, int32_t value)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "event ";
     append_int(pending_, static_cast<int32_t>(id));
     pending_ += ' ';
@@ -222,6 +231,9 @@ void Trace::event(uint32_t id, int32_t value)
 void Trace::sound_line(std::string_view action, uint32_t resource_id, std::string_view separator,
                        int32_t number)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "sound ";
     pending_ += action;
     pending_ += ' ';
@@ -248,6 +260,9 @@ void Trace::sound_play(uint32_t resource_id, int32_t result)
 
 void Trace::sound_free(uint32_t resource_id)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "sound free ";
     append_hex(pending_, resource_id, 4);
     end_line();
@@ -255,6 +270,9 @@ void Trace::sound_free(uint32_t resource_id)
 
 void Trace::icon(std::string_view gauge, double value)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "icon ";
     pending_ += gauge;
     pending_ += ' ';
@@ -264,6 +282,9 @@ void Trace::icon(std::string_view gauge, double value)
 
 void Trace::text(std::string_view gauge, std::size_t index, std::string_view text, double value)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "text ";
     pending_ += gauge;
     pending_ += ' ';
@@ -277,6 +298,9 @@ void Trace::text(std::string_view gauge, std::size_t index, std::string_view tex
 
 void Trace::overflow(std::string_view gauge, std::size_t index)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "overflow ";
     pending_ += gauge;
     pending_ += ' ';
@@ -286,6 +310,9 @@ void Trace::overflow(std::string_view gauge, std::size_t index)
 
 void Trace::unexpected_service(uint32_t offset)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "unexpected service ";
     append_int(pending_, offset);
     end_line();
@@ -293,6 +320,9 @@ void Trace::unexpected_service(uint32_t offset)
 
 void Trace::mouse(std::string_view gauge, std::size_t area, uint32_t flags, uint32_t result)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "mouse ";
     pending_ += gauge;
     pending_ += ' ';
@@ -307,6 +337,9 @@ void Trace::mouse(std::string_view gauge, std::size_t area, uint32_t flags, uint
 void Trace::service(std::string_view routine, std::string_view gauge, std::size_t index,
                     std::optional<int32_t> value)
 {
+    if (!heard()) {
+        return;
+    }
     pending_ += "service ";
     pending_ += routine;
     pending_ += ' ';

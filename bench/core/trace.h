@@ -37,7 +37,8 @@ public:
     // Every line goes to `out` as it is written (tests read it back at once).
     explicit Trace(std::ostream& out) : stream_(&out) {}
     // Lines are gathered and written in large blocks; every write is checked. `name`
-    // names the file in the error message.
+    // names the file in the error message. With no file (nullptr) the trace has no
+    // reader, and its lines are not even spelled (the page's live panel keeps none).
     Trace(std::FILE* out, std::string name) : file_(out), name_(std::move(name)) {}
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
@@ -68,8 +69,12 @@ public:
     const std::string& error() const { return error_; }
     // Whether the first failed write found the reader gone (EPIPE: a pipe closed).
     bool reader_gone() const { return reader_gone_; }
+    // The bytes spelled and not yet written.
+    std::size_t pending_bytes() const { return pending_.size(); }
 
 private:
+    // Whether anything reads the lines: a stream, or a file not yet closed.
+    bool heard() const { return stream_ != nullptr || file_ != nullptr; }
     // "sound ACTION 0xRRRR" then the separator and a signed number.
     void sound_line(std::string_view action, uint32_t resource_id, std::string_view separator,
                     int32_t number);

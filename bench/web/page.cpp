@@ -64,13 +64,11 @@ class PanelPicture {
 public:
     // Draws the panel again where it changed: its picture (the renderer draws no texts,
     // so a change of text alone leaves it as it is) and its texts. page_api's Change bits.
+    // The host's pictures are copied once a frame (Host::pictures); their shapes, without
+    // the texts, only when they changed.
     int update(const Host& host)
     {
         auto pictures = host.pictures();
-        std::vector<GaugePicture> shapes = pictures;
-        for (GaugePicture& shape : shapes) {
-            shape.texts.clear();
-        }
         int changes = 0;
         if (!renderer_ || host.resource_handle() != handle_) {
             handle_ = host.resource_handle();
@@ -82,13 +80,18 @@ public:
             shapes_.clear();
             changes = api::picture_changed | api::texts_changed;
         }
-        if (changes != 0 || shapes != shapes_) {
+        if (changes != 0 || !same_shapes(pictures, shapes_)) {
+            std::vector<GaugePicture> shapes;
+            shapes.reserve(pictures.size());
+            for (const GaugePicture& picture : pictures) {
+                shapes.push_back({picture.header, picture.icon_values, {}});
+            }
             draw(shapes);
+            shapes_ = std::move(shapes);
             changes |= api::picture_changed;
         }
         if (changes != 0 || pictures != pictures_) {
             pictures_ = std::move(pictures);
-            shapes_ = std::move(shapes);
             changes |= api::texts_changed;
         }
         return changes;
@@ -147,6 +150,17 @@ public:
     }
 
 private:
+    // Whether the pictures show what `shapes` (pictures without texts) show, texts aside.
+    static bool same_shapes(const std::vector<GaugePicture>& pictures,
+                            const std::vector<GaugePicture>& shapes)
+    {
+        return std::equal(pictures.begin(), pictures.end(), shapes.begin(), shapes.end(),
+                          [](const GaugePicture& picture, const GaugePicture& shape) {
+                              return picture.header == shape.header &&
+                                     picture.icon_values == shape.icon_values;
+                          });
+    }
+
     // The renderer keeps each gauge's own picture; only the gauges that changed (or
     // moved) are copied into the RGBA buffer.
     void draw(const std::vector<GaugePicture>& shapes)
@@ -310,9 +324,9 @@ private:
 // flight model on, frames as the page's display asks for them.
 class LivePanel {
 public:
+    // Its trace has no reader (no file): the session spells none of its lines.
     LivePanel(const std::string& module_path, const WinchSite& site, const LaunchFailure& failure)
-        : trace_file_(std::fopen("/dev/null", "wb")),
-          session_(SessionOptions{.module_path = module_path}, trace_file_, "the live trace",
+        : session_(SessionOptions{.module_path = module_path}, nullptr, "the live trace",
                    messages_),
           timeline_(session_.host(), [this](const TimelineRow& row) { watch_.row(row); })
     {
@@ -395,20 +409,7 @@ private:
         return std::numeric_limits<double>::quiet_NaN();
     }
 
-    // Closes the trace file once the session is gone.
-    struct FileCloser {
-        std::FILE* file;
-        ~FileCloser()
-        {
-            if (file != nullptr) {
-                std::fclose(file);
-            }
-        }
-    };
-
     std::ostringstream messages_;
-    std::FILE* trace_file_;
-    FileCloser closer_{trace_file_};
     Session session_;
     PanelWatch watch_;
     TimelineLink timeline_;

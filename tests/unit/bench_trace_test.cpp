@@ -81,10 +81,8 @@ TEST(BenchEscapeText, EscapesQuotesBackslashesAndBytesOutsidePrintableAscii)
     EXPECT_EQ(escape_text(""), "");
 }
 
-TEST(BenchTrace, WritesEveryKindOfLineAsTheTraceSpellsIt)
+void write_every_kind(Trace& trace)
 {
-    std::ostringstream out;
-    Trace trace(out);
     trace.command("var 60 1");
     trace.read(4294967295u);
     trace.event(66279, -3);
@@ -101,6 +99,14 @@ TEST(BenchTrace, WritesEveryKindOfLineAsTheTraceSpellsIt)
     trace.mouse("switch", 2, 0x20000000u, 0xA);
     trace.service("install", "switch", 1, -7);
     trace.service("plot", "switch", 1, std::nullopt);
+    trace.unexpected_service(12);
+}
+
+TEST(BenchTrace, WritesEveryKindOfLineAsTheTraceSpellsIt)
+{
+    std::ostringstream out;
+    Trace trace(out);
+    write_every_kind(trace);
     EXPECT_EQ(out.str(),
               "> var 60 1\n"
               "read 4294967295\n"
@@ -117,7 +123,25 @@ TEST(BenchTrace, WritesEveryKindOfLineAsTheTraceSpellsIt)
               "overflow setup 1\n"
               "mouse switch 2 0x20000000 -> 0x0000000A\n"
               "service install switch 1 -7\n"
-              "service plot switch 1\n");
+              "service plot switch 1\n"
+              "unexpected service 12\n");
+}
+
+// A trace without a reader spells no line; one to a file gathers them until a flush.
+TEST(BenchTrace, SpellsNothingWithoutAReader)
+{
+    Trace unread(nullptr, "nothing");
+    write_every_kind(unread);
+    EXPECT_EQ(unread.pending_bytes(), 0u);
+    EXPECT_TRUE(unread.close());
+
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    Trace read(file, "a file");
+    write_every_kind(read);
+    EXPECT_GT(read.pending_bytes(), 0u);
+    EXPECT_TRUE(read.close());
+    EXPECT_EQ(read.pending_bytes(), 0u);
 }
 
 }  // namespace

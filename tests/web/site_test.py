@@ -143,6 +143,11 @@ class BuilderTest(unittest.TestCase):
                       'type="font/ttf" crossorigin>', head)
         for module in ("main.js", "a.js", "b.js"):
             self.assertIn(f'<link rel="modulepreload" href="{self.files[module]}">', head)
+        # In the order a start needs them: the scripts, the largest first, then the
+        # WebAssembly, then the font.
+        scripts = sorted(("main.js", "a.js", "b.js"), key=lambda name: -(self.site / self.files[name]).stat().st_size)
+        self.assertEqual(re.findall(r'<link rel="(?:module)?preload" href="([^"]+)"', head),
+                         [self.files[name] for name in scripts + ["data/module.wasm", "fonts/face.ttf"]])
 
     def test_compressed_copies_hold_the_files(self):
         codings = [(".gz", gzip.decompress)]
