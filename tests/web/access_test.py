@@ -184,13 +184,19 @@ class AccessTest(page_session.PageTestCase):
         self.assertTrue(phone.wait_for(f"return scrollY > {before} + 40", 5),
                         f"the swipe did not scroll: {before} -> {phone.page('scrollY')}")
         self.assertEqual(phone.page("tarnwickPage.flying"), "the page's pilot")
-        # The stick takes the glider, and stays where the finger is as the texts change.
+        # The stick takes the glider, and stays where the finger is as the texts change
+        # (measured on the page, once the swipe's fling has come to rest).
+        self.assertTrue(phone.wait_for("""const y = scrollY;
+            return new Promise(r => setTimeout(() => r(scrollY === y), 300));""", 10))
         stick = self.box(phone, "#stick")
+        scrolled = phone.page("scrollY")
         sx, sy = (stick["left"] + stick["right"]) / 2, (stick["top"] + stick["bottom"]) / 2
         send("touchStart", [{"x": sx, "y": sy}])
         send("touchMove", [{"x": sx, "y": sy - 10}])
         self.assertTrue(phone.wait_for("return tarnwickPage.flying === 'you'", 5))
-        self.assertEqual(self.box(phone, "#stick"), stick, "the stick moved under the finger")
+        page = lambda box, y: {k: v + (y if k in ("top", "bottom") else 0) for k, v in box.items()}  # noqa: E731
+        self.assertEqual(page(self.box(phone, "#stick"), phone.page("scrollY")), page(stick, scrolled),
+                         "the stick moved on the page")
         send("touchEnd", [])
         self.assertEqual(phone.console_errors(), [])
 
