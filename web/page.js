@@ -62,12 +62,13 @@ const $ = (id) => document.getElementById(id);
 // A screen that a finger works: the panel's small click areas give way to large buttons.
 const TOUCH = navigator.maxTouchPoints > 0 || window.matchMedia("(pointer: coarse)").matches;
 
-// What the visitor is told to fly with, by the input they last used.
+// What the visitor is told to fly with, by the input they last used (each follows a
+// colon in the instructions).
 const HOW = {
   keys: "ArrowUp or W pushes, ArrowDown or S pulls, B works the airbrakes, H says the height and airspeed.",
-  mouse: "Drag the stick beside the side view (up pushes, down pulls), or drag on the side view; the airbrakes' slider beside it. ArrowUp and ArrowDown work too.",
-  touch: "Hold the stick beside the side view and slide up to push, down to pull; the airbrakes' slider beside it. A swipe on the side view scrolls the page.",
-  gamepad: "The left stick pushes and pulls; A starts the launch, B is the lever's lower half (release), X works the airbrakes, Y says the height and airspeed.",
+  mouse: "drag the stick beside the side view (up pushes, down pulls), or drag on the side view; the airbrakes' slider beside it. ArrowUp and ArrowDown work too.",
+  touch: "hold the stick beside the side view and slide up to push, down to pull; the airbrakes' slider beside it. A swipe on the side view scrolls the page.",
+  gamepad: "the left stick pushes and pulls; A starts the launch, B is the lever's lower half (release), X works the airbrakes, Y says the height and airspeed.",
 };
 const HOW_START = {
   keys: "Tab to the lever's upper half and press Enter to start; the release height's arrows set where the module releases.",
