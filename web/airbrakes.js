@@ -13,7 +13,10 @@ export class Airbrakes {
   constructor(slider, onChange) {
     this.slider = slider;
     this.onChange = onChange;
-    slider.addEventListener("input", () => this.onChange(this.value));
+    slider.addEventListener("input", () => {
+      this.say();
+      this.onChange(this.value);
+    });
     document.addEventListener("keydown", (event) => {
       if ((event.key !== "b" && event.key !== "B") || event.repeat || typing(event.target) ||
           event.ctrlKey || event.altKey || event.metaKey) return;
@@ -28,17 +31,28 @@ export class Airbrakes {
 
   set(value) {
     this.slider.value = String(value);
+    this.say();
     this.onChange(this.value);
+  }
+
+  // The slider's value in words, for a screen reader.
+  say() {
+    const open = Math.round(this.value * 100);
+    this.slider.setAttribute("aria-valuetext", open === 0 ? "shut" : open === 100 ? "fully open" : `${open} % open`);
   }
 
   // A new launch: shut.
   reset() {
     this.slider.value = "0";
+    this.say();
   }
 
   // The airbrakes as the model has them: the module's start and abort bursts shut them
   // (KEY_SPOILERS_OFF), and the slider shows it.
   follow(open) {
-    if (Number.isFinite(open) && Math.abs(open - this.value) > 1e-9) this.slider.value = String(open);
+    if (Number.isFinite(open) && Math.abs(open - this.value) > 1e-9) {
+      this.slider.value = String(open);
+      this.say();
+    }
   }
 }

@@ -20,6 +20,11 @@ const NOSE_DOWN_PITCH_DEG = 0;
 
 // The heights' columns are in the page's unit: "set (ft)", setFt in the CSV with feet.
 const HEIGHT_COLUMNS = new Set(["setM", "releaseM", "topM"]);
+// The columns a phone shows; the rest come with "Show every column".
+const PHONE_COLUMNS = new Set(["when", "releaseM", "failure", "responseS", "flownBy"]);
+// The CSV's own form of a column where the table's is for the eye: the start's date and
+// time in ISO 8601, with the visitor's offset from UTC.
+const CSV_VALUES = { when: (l) => isoLocal(l.started) };
 /** @type {[string, string, (launch: any, heights: any) => string][]} */
 const COLUMNS = [
   ["when", "started", (l) => timeOfDay(l.started)],
@@ -44,6 +49,14 @@ function fixed(value, digits) {
   return Number.isFinite(value) ? value.toFixed(digits) : "";
 }
 
+function isoLocal(date) {
+  const two = (n) => String(Math.abs(n)).padStart(2, "0");
+  const offset = -date.getTimezoneOffset();
+  return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}T` +
+    `${two(date.getHours())}:${two(date.getMinutes())}:${two(date.getSeconds())}` +
+    `${offset >= 0 ? "+" : "-"}${two(Math.trunc(offset / 60))}:${two(offset % 60)}`;
+}
+
 function seconds(ms) {
   return (ms / 1000).toFixed(1);
 }
@@ -60,12 +73,19 @@ export class Debrief {
     this.heights = heights;
     this.launch = null;
     this.launches = [];
+    this.all = document.getElementById("all-columns");
     save.addEventListener("click", () => this.download());
+    this.all.addEventListener("click", () => {
+      const all = table.classList.toggle("all");
+      this.all.setAttribute("aria-pressed", String(all));
+      this.all.textContent = all ? "Show fewer columns" : "Show every column";
+    });
     prepareTimeOfDay();
   }
 
   // One frame: `f` the figures, `started` whether the module's start burst came in it,
-  // `atRest` whether the glider is on the ground and stopped.
+  // `atRest` whether the glider is on the ground and stopped. The debrief's first line
+  // when it was said in this frame.
   frame(f, started, atRest) {
     const phases = this.constants.phase;
     if (started) {
@@ -79,7 +99,7 @@ export class Debrief {
       };
     }
     const l = this.launch;
-    if (!l || l.done) return;
+    if (!l || l.done) return null;
     if (!Number.isFinite(l.setM)) l.setM = f.setHeight;
     const dt = Math.max(0, f.time - l.last);
     l.last = f.time;
@@ -116,8 +136,9 @@ export class Debrief {
     // that went to its height, once the glider has flown on from the release.
     const toRest = l.failure || l.stall || f.phase === phases.landed;
     if (Number.isFinite(l.releaseMs) && (toRest ? atRest : f.time - l.releaseMs >= AFTER_RELEASE_MS)) {
-      this.finish(l, f);
+      return this.finish(l, f);
     }
+    return null;
   }
 
   // From the failure on: the nose going down, the lowest airspeed in the air, the
@@ -174,8 +195,9 @@ export class Debrief {
     l.fieldEndM = f.fieldEnd;
     this.launches.unshift(l);
     this.launches.length = Math.min(this.launches.length, KEPT);
-    this.say(l);
+    const lines = this.say(l);
     this.fillTable();
+    return lines[0];
   }
 
   // What the debrief says of launch `l`, a sentence a line.
@@ -227,13 +249,15 @@ export class Debrief {
   }
 
   say(l) {
-    this.box.replaceChildren(...this.lines(l).map((text) => {
+    const lines = this.lines(l);
+    this.box.replaceChildren(...lines.map((text) => {
       const p = document.createElement("p");
       p.textContent = text;
       return p;
     }));
     this.box.hidden = false;
     document.getElementById("no-launch").hidden = true;
+    return lines;
   }
 
   fillTable() {
@@ -242,27 +266,32 @@ export class Debrief {
       const th = document.createElement("th");
       th.scope = "col";
       th.textContent = HEIGHT_COLUMNS.has(name) ? `${title} (${this.heights.unit})` : title;
+      if (!PHONE_COLUMNS.has(name)) th.className = "more";
       head.appendChild(th);
     }
     const rows = this.launches.map((l) => {
       const tr = document.createElement("tr");
-      for (const [, , value] of COLUMNS) {
+      for (const [name, , value] of COLUMNS) {
         const td = document.createElement("td");
         td.textContent = value(l, this.heights);
+        if (!PHONE_COLUMNS.has(name)) td.className = "more";
         tr.appendChild(td);
       }
       return tr;
     });
     this.table.replaceChildren(head, ...rows);
-    this.table.hidden = false;
+    this.table.parentElement.hidden = false;
     this.save.hidden = false;
+    this.all.hidden = false;
   }
 
   csv() {
     const quote = (text) => (/[",\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text);
     const unit = this.heights.metres ? "M" : "Ft";
     const lines = [COLUMNS.map(([name]) => (HEIGHT_COLUMNS.has(name) ? name.replace(/M$/, unit) : name)).join(",")];
-    for (const l of this.launches) lines.push(COLUMNS.map(([, , value]) => quote(value(l, this.heights))).join(","));
+    for (const l of this.launches) {
+      lines.push(COLUMNS.map(([name, , value]) => quote((CSV_VALUES[name] || value)(l, this.heights))).join(","));
+    }
     return lines.join("\n") + "\n";
   }
 

@@ -100,14 +100,15 @@ export class FailureChoice {
     title.className = "lead";
     title.textContent = lead;
     const steps = document.createElement("ol");
-    steps.replaceChildren(...adviceSteps(key, heightM, this.approachKmh).map((text) => {
+    const advice = adviceSteps(key, heightM, this.approachKmh);
+    steps.replaceChildren(...advice.map((text) => {
       const item = document.createElement("li");
       item.textContent = text;
       return item;
     }));
     this.advice.replaceChildren(title, steps);
     this.advice.hidden = false;
-    return { ms: f.time, key, heightM, said: lead.replace(/[!:].*$/, "") };
+    return { ms: f.time, key, heightM, said: lead.replace(/[!:].*$/, ""), lead, firstStep: advice[0] };
   }
 
   answered() {

@@ -1,8 +1,8 @@
 // The page, the one entry that imports the others: loads the page's host
 // (tarnwick-page.js/.wasm) and the module (tarnwick.wasm), flies the live panel at the
 // display's refresh rate with the visitor's stick, the side view, the chart and the
-// debrief, and runs the script box. window.tarnwickPage is the small state object the
-// page's tests read.
+// debrief, and runs the script box. window.tarnwickPage is a view of the page's state
+// for its tests: the page writes it and never reads it back to decide anything.
 //
 // `?speed=N` (1 to 8) flies the live launch N times faster than real time, each frame
 // N times the real milliseconds, so a test sees a whole launch in a few seconds; the
@@ -20,6 +20,7 @@ import { FailureChoice } from "./failures.js";
 import { Heights } from "./units.js";
 import { Cues } from "./cues.js";
 import { Airbrakes } from "./airbrakes.js";
+import { Callouts } from "./callouts.js";
 
 const MAX_FRAME_MS = 250;
 const CHART_MS = 250;
@@ -44,6 +45,9 @@ const state = (window.tarnwickPage = {
   height: null,
   speed: null,
   flying: "the page's pilot",
+  input: null,
+  failurePlan: "none",
+  said: [],
   events: [],
   sounds: [],
   cues: [],
@@ -56,6 +60,24 @@ const state = (window.tarnwickPage = {
 });
 
 const $ = (id) => document.getElementById(id);
+
+// A screen that a finger works: the panel's small click areas give way to large buttons.
+const TOUCH = navigator.maxTouchPoints > 0 || window.matchMedia("(pointer: coarse)").matches;
+
+// What the visitor is told to fly with, by the input they last used (each follows a
+// colon in the instructions).
+const HOW = {
+  keys: "ArrowUp or W pushes, ArrowDown or S pulls, B works the airbrakes, H says the height and airspeed.",
+  mouse: "drag the stick beside the side view (up pushes, down pulls), or drag on the side view; the airbrakes' slider beside it. ArrowUp and ArrowDown work too.",
+  touch: "hold the stick beside the side view and slide up to push, down to pull; the airbrakes' slider beside it. A swipe on the side view scrolls the page.",
+  gamepad: "the left stick pushes and pulls; A starts the launch, B is the lever's lower half (release), X works the airbrakes, Y says the height and airspeed.",
+};
+const HOW_START = {
+  keys: "Tab to the lever's upper half and press Enter to start; the release height's arrows set where the module releases.",
+  mouse: "Click the lever's upper half to start; the release height's arrows set where the module releases.",
+  touch: "Tap \"Lever up: start\" below the panel; \"Release height up 10\" and \"down 10\" set where the module releases.",
+  gamepad: "Press A to start the launch.",
+};
 
 function showMessage(text) {
   state.error = text;
@@ -159,6 +181,7 @@ async function newHost(code, sounds) {
     message: call("page_message", "string", []),
     stick: host._page_stick ? call("page_stick", null, ["number"]) : null,
     airbrakes: host._page_airbrakes ? call("page_airbrakes", null, ["number"]) : null,
+    planFailure: host._page_plan_failure ? call("page_plan_failure", "number", ["number", "number", "number"]) : null,
   };
   return host;
 }
@@ -179,9 +202,12 @@ class Page {
     this.debrief = new Debrief($("debrief"), $("launches"), $("save-launches"), c, this.heights);
     this.cues = new Cues(state.cues);
     this.airbrakes = new Airbrakes($("airbrakes"), (open) => { if (this.api.airbrakes) this.api.airbrakes(open); });
+    this.callouts = new Callouts($("say"), $("say-urgent"), this.heights, c.lamp, state.said);
     this.failureMark = null;
     this.atRest = false;
-    this.stick = new Stick($("stick"), $("stick-knob"), $("scene"));
+    this.input = TOUCH ? "touch" : "keys";
+    this.stick = new Stick($("stick"), $("stick-knob"), $("scene"), (name) => this.gamepadButton(name),
+                           (kind) => this.usedInput(kind));
     this.settings = new Settings(c.settings, () => this.restart());
     this.paused = false;
     this.showing = c.panels.live;
@@ -190,7 +216,28 @@ class Page {
     this.textsPending = false;
     this.liveTexts = [];
     this.lcdIndex = -1;
+    this.displayGauge = -1;
+    // Counted here, and shown to the page's tests in window.tarnwickPage.
+    this.frames = 0;
+    this.restarts = 0;
     this.figures = {};
+    this.figureRow = null;
+    this.ready = false;
+    this.flying = "the page's pilot";
+    this.launchStart = undefined;
+    this.lastStick = undefined;
+    this.lastX = NaN;
+    this.lastCable = 0;
+    this.stallWarningSeen = false;
+    this.pressing = false;
+    this.restarting = false;
+    this.restartAgain = false;
+    this.focusLever = false;
+    this.debriefShown = false;
+    this.sceneTurn = false;
+    this.metres = true;
+    this.described = "";
+    this.displayShownAt = -Infinity;
     this.scriptBox = null;
     // What the page draws besides the panel's picture, each at its own pace and at most
     // one a frame: on one frame together they overran a slowed machine's frame.
@@ -203,11 +250,23 @@ class Page {
     ];
     this.failures = new FailureChoice($("failure"), $("failure-advice"), c.failures, this.heights,
                                       c.teaching ? c.teaching.approachKmh : NaN);
-    $("display-lines").replaceChildren(...c.displayLines.map((line) => {
+    // The display's lines in a pilot's words, each with its value as text (for a screen
+    // reader, and a phone where the display's figures are small), the host's variable
+    // below for developers.
+    this.displayValues = c.displayLines.map((line) => {
       const item = document.createElement("li");
-      item.textContent = line;
-      return item;
-    }));
+      const value = document.createElement("span");
+      value.className = "value";
+      const host = document.createElement("small");
+      host.className = "host";
+      host.textContent = line.host;
+      item.append(`${line.label}: `, value, host);
+      $("display-lines").appendChild(item);
+      return value;
+    });
+    document.body.classList.toggle("touch", TOUCH);
+    for (const button of $("touch-controls").querySelectorAll("button")) this.panel.bindStandIn(button);
+    state.input = this.input;
   }
 
   // The audio context the sounds play through, once made.
@@ -218,8 +277,11 @@ class Page {
   // Browsers start sound only after the user's first gesture on the page; the context
   // is made ahead of it (prepareAudio).
   bindAudio(Audio) {
-    // The failure cues play through the same context as the module's sounds.
-    const both = { attach: (context) => { this.sounds.attach(context); this.cues.attach(context); } };
+    // The trainer's cues play through the same context as the module's sounds.
+    const both = { attach: (context) => {
+      this.sounds.attach(context);
+      this.cues.attach(context);
+    } };
     prepareAudio(Audio, both, whenIdle);
     let lit = null;
     this.sounds.onPlay = () => {
@@ -255,11 +317,37 @@ class Page {
     this.applyUnits();
     this.last = null;
     this.carry = 0;
+    this.lastCable = 0;
     this.stick.reset();
-    state.flying = "the page's pilot";
-    this.showPilot();
+    this.stick.flying = false;
+    this.callouts.reset();
+    this.debriefShown = false;
+    this.setFlying("the page's pilot");
+    this.noteFailurePlan(true);
     this.update(true);
     return true;
+  }
+
+  setFlying(who) {
+    this.flying = who;
+    state.flying = who;
+    this.showPilot();
+  }
+
+  // The failure chosen: taken now while the glider waits on the start, or kept for the
+  // next launch; the panel is never put up anew for it.
+  planFailure() {
+    const taken = this.launchStart === undefined && this.api.planFailure &&
+      this.api.planFailure(...this.failures.plan()) === 1;
+    this.noteFailurePlan(taken);
+  }
+
+  noteFailurePlan(taken) {
+    const choice = $("failure");
+    const text = choice.selectedOptions[0] ? choice.selectedOptions[0].textContent : "";
+    if (taken) state.failurePlan = choice.value;
+    $("failure-note").textContent = taken ? ""
+      : `${text.charAt(0).toUpperCase()}${text.slice(1)} comes with the next launch: Fly again.`;
   }
 
   command(line) {
@@ -302,15 +390,18 @@ class Page {
       const ms = Math.floor(elapsed);
       this.carry = elapsed - ms;
       this.fly(ms);
-      if (ms > 0 && this.command(`frame 1 ${ms}`)) state.frames++;
+      if (ms > 0 && this.command(`frame 1 ${ms}`)) state.frames = ++this.frames;
     }
     this.last = this.paused ? null : now;
     this.update(false);
     this.drawOne(now);
-    if (!state.ready && state.lamp === this.constants.lamp.green) {
+    this.showDisplayValues(now);
+    if (!this.ready && this.figures.lamp === this.constants.lamp.green) {
+      this.ready = true;
       state.readyMs = performance.now();
       state.ready = true;
     }
+    if (this.focusLever && this.figures.lamp === this.constants.lamp.green) this.focusTheLever();
     state.frameTimes.push(performance.now() - begun);
     keepNewest(state.frameTimes, KEPT.frameTimes);
     requestAnimationFrame((t) => this.tick(t));
@@ -341,10 +432,9 @@ class Page {
   fly(ms) {
     const value = this.stick.poll(ms);
     if (!this.stick.touched || !this.api.stick) return;
-    if (state.flying !== "you") {
-      state.flying = "you";
+    if (this.flying !== "you") {
       this.debrief.flownByVisitor();
-      this.showPilot();
+      this.setFlying("you");
     }
     if (value !== this.lastStick) {
       this.lastStick = value;
@@ -352,12 +442,37 @@ class Page {
     }
   }
 
+  // The pilot's line, and the instructions above, in the words of the visitor's input.
   showPilot() {
-    $("pilot").textContent = state.flying !== "you"
-      ? "The page's pilot flies; touch a pitch control (arrow keys, W/S, the stick, a drag on the view, a gamepad) to take over."
+    const how = HOW[this.input];
+    $("how").textContent = `${HOW_START[this.input]} The page's pilot flies until you take the stick: ${how}`;
+    const debrief = this.debriefShown ? " The debrief is below." : "";
+    $("pilot").textContent = (this.flying !== "you"
+      ? "The page's pilot flies; take the stick to fly yourself."
       : this.atRest
-        ? "You have the glider, at rest now. Fly again puts it back on the start; the page's pilot then flies until you touch a pitch control."
-        : "You have the glider until it is at rest: ArrowUp or W pushes, ArrowDown or S pulls, B opens or shuts the airbrakes.";
+        ? "You have the glider, at rest now. Fly again puts it back on the start; the page's pilot then flies until you take the stick."
+        : "You have the glider until it is at rest.") + debrief;
+  }
+
+  usedInput(kind) {
+    if (kind === this.input) return;
+    this.input = kind;
+    state.input = kind;
+    this.showPilot();
+  }
+
+  gamepadButton(name) {
+    if (name === "start") this.panel.click("switch", "upArrow");
+    else if (name === "release") this.panel.click("switch", "downArrow");
+    else if (name === "airbrakes") this.airbrakes.set(this.airbrakes.value > 0 ? 0 : 1);
+    else if (name === "say") this.callouts.heightAndSpeed(this.figures);
+  }
+
+  // The lever's upper half, as a finger or the keyboard reaches it here.
+  focusTheLever() {
+    this.focusLever = false;
+    const lever = TOUCH ? $("touch-lever-up") : $("panel-areas").querySelector("button");
+    if (lever) lever.focus();
   }
 
   // Whether the key events hold the module's start burst, which it sends only as the
@@ -409,6 +524,7 @@ class Page {
     this.textsPending = false;
     this.liveTexts = view.texts;
     this.lcdIndex = view.texts.findIndex((t) => view.gauges[t.gauge].name === "setup");
+    this.displayGauge = view.gauges.findIndex((g) => g.name === "display");
     this.noteLcd();
     if (this.showing === c.panels.live) this.paintLive(view, whole);
   }
@@ -458,20 +574,25 @@ class Page {
       this.launchStart = f.time;
       // A new launch: the page's pilot has it until the visitor takes it.
       this.stick.reset();
-      state.flying = "the page's pilot";
       this.atRest = false;
       this.failureMark = null;
       this.stallWarningSeen = false;
-      this.showPilot();
+      this.debriefShown = false;
+      this.setFlying("the page's pilot");
     }
     state.launchMs = this.launchStart === undefined ? null : f.time - this.launchStart;
     const failure = this.failures.follow(f);
     if (failure) {
+      this.callouts.failure(failure.lead, failure.firstStep);
       this.debrief.failed(failure);
       this.failureMark = { x: f.x, h: f.failureHeight };
       this.cues.play(failure.key === "winchPower" ? "powerLoss" : failure.key === "powerFade" ? "powerFade" : "break");
     }
-    if (this.pressing && events.some(([id]) => id === this.constants.keyEvents.release)) {
+    const releasing = events.some(([id]) => id === this.constants.keyEvents.release);
+    // The release said as it comes: the cable let go (a break is said as the failure).
+    if (releasing && this.lastCable > 0 && !failure) this.callouts.released(f.height);
+    this.lastCable = f.cable;
+    if (this.pressing && releasing) {
       this.debrief.responded(f.time, f.height);
       this.failures.answered();
     }
@@ -479,7 +600,12 @@ class Page {
     const atRest = Number.isFinite(f.atRest) ? f.atRest > 0
       : f.phase === this.constants.phase.landed && f.x === this.lastX;
     this.lastX = f.x;
-    this.debrief.frame(f, started, atRest);
+    const debriefed = this.debrief.frame(f, started, atRest);
+    if (debriefed) {
+      this.debriefShown = true;
+      this.showPilot();
+      this.callouts.say(`Debrief, below the side view: ${debriefed}`);
+    }
     const warning = f.stallWarning > 0;
     this.cues.shake(warning);
     $("stall-warning").hidden = !warning;
@@ -487,14 +613,41 @@ class Page {
     this.airbrakes.follow(f.airbrakes);
     if (atRest !== this.atRest && this.launchStart !== undefined) {
       this.atRest = atRest;
-      if (state.flying === "you") this.showPilot();
+      if (this.flying === "you") this.showPilot();
     }
+    const inLaunch = this.launchStart !== undefined && !this.atRest;
+    this.stick.flying = inLaunch;
+    this.callouts.frame(f, inLaunch, performance.now());
+    this.describePanel(f);
     // The chart keeps a row every 100 ms, and every change of the lamp.
     const rows = this.chart.rows;
     const last = rows[rows.length - 1];
     if (!last || f.time < last.time || f.time - last.time >= 100 || f.lamp !== last.lamp) {
       this.chart.add({ time: f.time, height: f.height, speed: f.speed, lamp: f.lamp });
     }
+  }
+
+  // The panel's picture in words, for a screen reader: the lever, the lamp, the height set.
+  describePanel(f) {
+    const lamps = this.constants.lamp;
+    const lamp = { [lamps.off]: "dark", [lamps.yellow]: "yellow", [lamps.red]: "red", [lamps.green]: "green" }[f.lamp];
+    const text = `The panel: the lever ${f.lever === this.constants.lever.up ? "up" : "down"}, the lamp ` +
+      `${lamp || "dark"}, the release height set to ${this.heights.text(f.setHeight) || "nothing yet"}.`;
+    if (text !== this.described) {
+      this.described = text;
+      $("panel").setAttribute("aria-label", text);
+    }
+  }
+
+  // The display's values as text, twice a second while its key is open.
+  showDisplayValues(now) {
+    if (!$("display-key").open || now - this.displayShownAt < 500) return;
+    this.displayShownAt = now;
+    const shown = this.liveTexts.filter((t) => t.gauge === this.displayGauge);
+    this.displayValues.forEach((value, i) => {
+      const text = shown[i] ? shown[i].text.trim() : "";
+      if (value.textContent !== text) value.textContent = text;
+    });
   }
 
   mouse(x, y, event) {
@@ -525,8 +678,18 @@ class Page {
       $("pause").textContent = this.paused ? "Resume" : "Pause";
     });
     $("restart").addEventListener("click", () => this.restart());
-    $("failure").addEventListener("change", () => this.restart());
-    $("fly-again").addEventListener("click", () => this.restart());
+    $("failure").addEventListener("change", () => this.planFailure());
+    $("fly-again").addEventListener("click", () => {
+      this.focusLever = true;
+      this.restart();
+    });
+    $("say-now").addEventListener("click", () => this.callouts.heightAndSpeed(this.figures));
+    $("callouts").addEventListener("change", (event) => { this.callouts.every = event.target.checked; });
+    document.addEventListener("keydown", (event) => {
+      if ((event.key !== "h" && event.key !== "H") || event.repeat || event.ctrlKey || event.altKey ||
+          event.metaKey || ["INPUT", "SELECT", "TEXTAREA"].includes(event.target.tagName)) return;
+      this.callouts.heightAndSpeed(this.figures);
+    });
     $("back-live").addEventListener("click", () => this.showLive());
   }
 
@@ -548,7 +711,7 @@ class Page {
       this.api = this.host.api;
       this.lastStick = undefined;
       if (!this.start()) return;
-      state.restarts++;
+      state.restarts = ++this.restarts;
       this.paused = false;
       $("pause").textContent = "Pause";
       this.showLive();

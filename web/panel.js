@@ -211,7 +211,11 @@ export class LaunchChart {
     context.strokeStyle = "#333";
     context.lineWidth = 1;
     context.fillStyle = "#888";
-    context.font = "11px sans-serif";
+    // At least 11 CSS pixels however far the page shrinks the chart, and the top labels
+    // kept inside it.
+    const shrunk = this.canvas.clientWidth > 0 ? width / this.canvas.clientWidth : 1;
+    const font = Math.round(11 * Math.max(1, shrunk));
+    context.font = `${font}px sans-serif`;
     context.textAlign = "left";
     // Lines every 100 m, or every 300 ft, each labelled in its unit.
     const perMetre = this.heights.value(1);
@@ -219,11 +223,11 @@ export class LaunchChart {
     for (let mark = 0; mark / perMetre <= this.top; mark += step) {
       const y = plot - (mark / perMetre / this.top) * plot + 8;
       context.beginPath(); context.moveTo(0, y); context.lineTo(width, y); context.stroke();
-      context.fillText(`${mark} ${this.heights.unit}`, 2, y - 2);
+      context.fillText(`${mark} ${this.heights.unit}`, 2, Math.max(y - 2, font));
     }
     context.textAlign = "right";
     for (let v = 0; v <= maxSpeed; v += 40) {
-      context.fillText(`${v} km/h`, width - 2, plot - (v / maxSpeed) * plot + 8 - 2);
+      context.fillText(`${v} km/h`, width - 2, Math.max(plot - (v / maxSpeed) * plot + 8 - 2, font));
     }
     context.textAlign = "left";
     this.drawRows(0);

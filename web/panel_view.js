@@ -20,6 +20,10 @@ function areaName(gauge, cursor, cursors) {
   return (names[gauge] && names[gauge][cursor]) || `${gauge}: click area`;
 }
 
+function centre(area) {
+  return [area.x + Math.floor(area.width / 2), area.y + Math.floor(area.height / 2)];
+}
+
 export class PanelView {
   // `mouse(x, y, event)` sends a mouse event at a point of the panel's own pixels.
   constructor(canvas, overlay, constants, mouse) {
@@ -37,6 +41,7 @@ export class PanelView {
     this.width = 0;
     this.height = 0;
     this.repeat = null;
+    this.areas = [];
     // The room the panel has, as the browser last laid it out: told by the observer (at
     // the first layout, then at each change), never asked for, since asking lays the
     // page out there and then.
@@ -165,13 +170,13 @@ export class PanelView {
     if (key === this.areasKey) return;
     this.areasKey = key;
     this.overlay.replaceChildren();
+    this.areas = areas.map((area) => ({ area, gauge: gauges[area.gauge].name }));
     for (const area of areas) {
       const button = document.createElement("button");
       button.type = "button";
       button.className = "area";
       const name = areaName(gauges[area.gauge].name, area.cursor, this.constants.cursor);
       button.setAttribute("aria-label", name);
-      button.title = name;
       Object.assign(button.style, {
         left: `${(area.x * 100) / this.width}%`, top: `${(area.y * 100) / this.height}%`,
         width: `${(area.width * 100) / this.width}%`, height: `${(area.height * 100) / this.height}%`,
@@ -182,16 +187,50 @@ export class PanelView {
     }
   }
 
+  // The mouse area of gauge `gauge` (its name) with cursor `cursor` (a name of the
+  // host's cursors), or null while the panel has none.
+  areaOf(gauge, cursor) {
+    const id = this.constants.cursor[cursor];
+    const found = this.areas.find((a) => a.gauge === gauge && a.area.cursor === id);
+    return found ? found.area : null;
+  }
+
+  // A press and a let-go of that area at once: a gamepad's button.
+  click(gauge, cursor) {
+    const area = this.areaOf(gauge, cursor);
+    if (!area) return;
+    this.mouse(...centre(area), "left");
+    this.mouse(...centre(area), "leftrelease");
+  }
+
+  // A large button beside the panel that stands in for one of its areas (data-gauge and
+  // data-cursor name it), held and repeated as the area's own button is.
+  bindStandIn(button) {
+    const { gauge, cursor } = button.dataset;
+    this.bindPress(button, () => this.areaOf(gauge, cursor), () => null);
+  }
+
   bindButton(button, area) {
-    const centre = () => [area.x + Math.floor(area.width / 2), area.y + Math.floor(area.height / 2)];
+    this.bindPress(button, () => area, (event) => this.point(event));
+  }
+
+  // `areaOf()` the mouse area a press of `button` works; `pointOf(event)` the panel's
+  // point under a pointer, or null for the area's centre.
+  bindPress(button, areaOf, pointOf) {
+    const middle = () => {
+      const area = areaOf();
+      return area ? centre(area) : null;
+    };
     const stop = (point) => {
-      if (this.repeat === null) return;
+      if (this.repeat === null || !point) return;
       clearTimeout(this.repeat.timer);
       clearInterval(this.repeat.timer);
       this.repeat = null;
       this.mouse(...point, "leftrelease");
     };
     const press = (point) => {
+      const area = areaOf();
+      if (!area || !point) return;
       stop(point);
       this.mouse(...point, "left");
       this.repeat = { timer: null };
@@ -205,20 +244,20 @@ export class PanelView {
       if (event.button !== 0) return;
       event.preventDefault();
       button.setPointerCapture(event.pointerId);
-      press(this.point(event));
+      press(pointOf(event) || middle());
     });
     for (const kind of ["pointerup", "pointercancel"]) {
-      button.addEventListener(kind, (event) => stop(this.point(event)));
+      button.addEventListener(kind, (event) => stop(pointOf(event) || middle()));
     }
     // The keyboard: Enter or Space presses it; held, the key repeats as a held button does.
     button.addEventListener("keydown", (event) => {
       if (event.key !== "Enter" && event.key !== " ") return;
       event.preventDefault();
-      if (!event.repeat) press(centre());
+      if (!event.repeat) press(middle());
     });
     button.addEventListener("keyup", (event) => {
-      if (event.key === "Enter" || event.key === " ") stop(centre());
+      if (event.key === "Enter" || event.key === " ") stop(middle());
     });
-    button.addEventListener("blur", () => stop(centre()));
+    button.addEventListener("blur", () => stop(middle()));
   }
 }

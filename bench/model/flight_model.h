@@ -262,6 +262,16 @@ public:
     bool panel_window_2_open() const { return panel_2_open_; }
 
     const LaunchFailure& planned_failure() const { return failure_; }
+    // A new plan for the launch, taken only while the glider waits on the start with the
+    // cable on: a launch already pulled keeps the failure it began with. Whether taken.
+    bool plan_failure(const LaunchFailure& failure)
+    {
+        if (s_.phase != Phase::hooked_at_rest) {
+            return false;
+        }
+        failure_ = failure;
+        return true;
+    }
     // What went wrong: the planned failure, or the weak link parting from over-tension.
     const std::optional<FailureEvent>& failure() const { return s_.failure; }
 

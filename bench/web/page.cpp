@@ -546,6 +546,18 @@ EMSCRIPTEN_KEEPALIVE int page_start(double headwind_kmh, double field_elevation_
     });
 }
 
+// A new plan of the launch's failure (page_api::failure_of), taken while the glider waits
+// on the start: 1 when taken, 0 when a launch has begun (the page keeps the choice for the
+// next panel it puts up) or no panel is up.
+EMSCRIPTEN_KEEPALIVE int page_plan_failure(int failure_kind, int failure_band, uint32_t seed)
+{
+    FlightModel* glider = live ? live->model().flight() : nullptr;
+    if (glider == nullptr) {
+        return 0;
+    }
+    return glider->plan_failure(api::failure_of(failure_kind, failure_band, seed)) ? 1 : 0;
+}
+
 // Takes the live panel down before the page drops the instance: the gauges removed, so
 // the module frees its sounds, and the session closed.
 EMSCRIPTEN_KEEPALIVE void page_stop()

@@ -97,15 +97,16 @@ nlohmann::json token_table()
     return tokens;
 }
 
-// The display's lines: what each shows, the host variable it reads by the host's name,
-// and its unit.
+// The display's lines: each in a pilot's words with its unit, and for developers what
+// the module reads for it, by the host's name.
 nlohmann::json display_key()
 {
     nlohmann::json lines = nlohmann::json::array();
     for (const DisplayLine& line : display_lines) {
         const HostToken* token = host_token_by_id(line.token);
-        lines.push_back(std::string(line.shows) +
-                        (token ? std::string(" (") + token->name + ")" : "") + ", " + line.unit);
+        lines.push_back({{"label", std::string(line.label) + ", " + line.unit},
+                         {"host", token ? std::string(line.shows) + " (" + token->name + ")"
+                                        : std::string("the module's own clock")}});
     }
     return lines;
 }

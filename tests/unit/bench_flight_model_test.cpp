@@ -436,6 +436,21 @@ struct FailureCase {
     LaunchFailure::Band band;
 };
 
+// A failure planned on the start is the launch's; once the winch pulls, a new plan waits.
+TEST(FlightModel, AFailurePlannedOnTheStartIsTakenAndNotOnceTheWinchPulls)
+{
+    using Kind = LaunchFailure::Kind;
+    FlightModel model;
+    EXPECT_TRUE(model.plan_failure(LaunchFailure{Kind::cable_break, 100.0}));
+    send(model, start_burst);
+    model.advance(50);
+    EXPECT_FALSE(model.plan_failure(LaunchFailure{}));
+    EXPECT_EQ(model.planned_failure().kind, Kind::cable_break);
+    ASSERT_TRUE(fly_until(model, [](const FlightModel& m) { return !m.hooked(); }));
+    ASSERT_TRUE(model.failure().has_value());
+    EXPECT_EQ(model.failure()->kind, Kind::cable_break);
+}
+
 TEST(FlightModel, LaunchFailuresComeAtTheirHeight)
 {
     using Kind = LaunchFailure::Kind;

@@ -143,21 +143,22 @@ TEST(HostTokens, ThePageAndTheModelTakeTheirTokensFromTheTable)
     }
 }
 
-// The page's key to the display names each line as the display shows it: what it shows,
-// the host variable by its name, the unit; one entry a line.
+// The page's key to the display names each line in a pilot's words with its unit, and
+// for developers what the module reads by the host's name; one entry a line.
 TEST(PageApi, TheDisplayKeyHasOneEntryALineByTheHostsNames)
 {
     const nlohmann::json key = api::constants()["displayLines"];
     ASSERT_EQ(key.size(), static_cast<std::size_t>(display_line_count));
     for (int line = 0; line < display_line_count; ++line) {
-        const std::string entry = key[static_cast<std::size_t>(line)];
+        const nlohmann::json& entry = key[static_cast<std::size_t>(line)];
+        const std::string label = entry["label"];
+        const std::string host = entry["host"];
         const DisplayLine& row = display_lines[line];
-        EXPECT_EQ(entry.rfind(row.shows, 0), 0u) << entry;
-        EXPECT_TRUE(entry.ends_with(std::string(", ") + row.unit)) << entry;
+        EXPECT_EQ(label, std::string(row.label) + ", " + row.unit);
         const HostToken* token = host_token_by_id(row.token);
-        EXPECT_EQ(token != nullptr, row.token != 0) << entry;
+        EXPECT_EQ(token != nullptr, row.token != 0) << host;
         if (token) {
-            EXPECT_NE(entry.find(std::string("(") + token->name + ")"), std::string::npos) << entry;
+            EXPECT_EQ(host, std::string(row.shows) + " (" + token->name + ")");
         }
     }
 }

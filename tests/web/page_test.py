@@ -282,7 +282,8 @@ class PageTest(page_session.PageTestCase):
         self.assertEqual(len(lines), GEOMETRY["display"]["lines"])
         self.assertIn("throttle lever (ENGINE1_THROTTLE_LEVER_POS)", lines[0])
         self.assertIn("rad", lines[4])
-        self.assertIn("(AIRSPEED), km/h", lines[5])
+        self.assertIn("Airspeed, km/h", lines[5])
+        self.assertIn("(AIRSPEED)", lines[5])
         self.assert_console_clean()
 
     def test_settings_refused(self):
@@ -446,9 +447,10 @@ class PageTest(page_session.PageTestCase):
             self.assertLessEqual(layout["scroll"], 390, "the page scrolls sideways")
             # Sharp on a dense screen: the canvas has the screen's pixels, not the CSS ones.
             self.assertGreater(layout["pixels"], layout["right"] - layout["left"] + 1)
-            # A tap on the lever's upper half starts the launch.
+            # A tap on the lever's upper half (its large stand-in on a touch screen) starts
+            # the launch.
             lever = phone.page("""(() => {
-                const b = document.querySelector('#panel-areas button[aria-label^="Lever, upper"]');
+                const b = document.getElementById('touch-lever-up');
                 b.scrollIntoView({block: 'center'});
                 const r = b.getBoundingClientRect();
                 return [r.left + r.width / 2, r.top + r.height / 2]; })()""")
@@ -489,7 +491,9 @@ class PageTest(page_session.PageTestCase):
             "const choice = document.getElementById('failure'); choice.value = "
             "[...choice.options].find(o => o.textContent === 'cable break, low in the climb').value;"
             "choice.dispatchEvent(new Event('change'));")
-        self.assertTrue(self.wait_for("return tarnwickPage.restarts === 1 && tarnwickPage.lamp === 3"))
+        # Taken for the launch to come, without putting the panel up anew.
+        self.assertTrue(self.wait_for("return tarnwickPage.failurePlan.startsWith('1:')"))
+        self.assertEqual(self.page("tarnwickPage.restarts"), 0)
         self.press_lever_up()
         self.assertTrue(self.wait_for("return tarnwickPage.page.figures.failureKind > 0", 20))
         self.assertIn("two pulls on the lever's lower half", self.page("document.getElementById('failure-advice').textContent"))

@@ -32,12 +32,12 @@ class TrainerTest(page_session.PageTestCase):
         self.open(query)
         restarts = 0
         if failure:
-            restarts += 1
             self.driver.execute_script(
                 "const choice = document.getElementById('failure');"
                 "choice.value = [...choice.options].find(o => o.textContent === arguments[0]).value;"
                 "choice.dispatchEvent(new Event('change'));", failure)
-            self.assertTrue(self.wait_for(f"return tarnwickPage.restarts === {restarts} && tarnwickPage.lamp === 3"))
+            # Taken for the launch to come, without putting the panel up anew.
+            self.assertTrue(self.wait_for("return tarnwickPage.failurePlan === document.getElementById('failure').value"))
         if elevation is not None:
             restarts += 1
             self.driver.execute_script(
@@ -63,6 +63,8 @@ class TrainerTest(page_session.PageTestCase):
         """The lever's `half` ("upper" or "lower"), by a tap or by the keyboard."""
         button = f'#panel-areas button[aria-label^="Lever, {half}"]'
         if touch:
+            # On a touch screen the large buttons below the panel stand in for its areas.
+            button = "#touch-lever-up" if half == "upper" else "#touch-lever-down"
             point = self.centre(button)
             self.touch("touchStart", point)
             self.touch("touchEnd")
