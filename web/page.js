@@ -265,7 +265,7 @@ class Page {
       return value;
     });
     document.body.classList.toggle("touch", TOUCH);
-    for (const button of $("touch-controls").querySelectorAll("button")) this.panel.bindStandIn(button);
+    $("touch-controls").querySelectorAll("button").forEach((button) => this.panel.bindStandIn(button));
     state.input = this.input;
   }
 
