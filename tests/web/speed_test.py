@@ -13,8 +13,6 @@ gesture):
 usage: speed_test.py SITE
 """
 import json
-import importlib.util
-import os
 import pathlib
 import shutil
 import subprocess
@@ -23,26 +21,14 @@ import tempfile
 import time
 import unittest
 
+from tarnwick_tests.page_session import CHROMEDRIVER, CHROMIUM, CHROMIUM_FLAGS, SKIPPED, missing_tool
+
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
-SKIPPED = 77
-CHROMIUM = "/usr/bin/chromium"
-CHROMEDRIVER = "/usr/bin/chromedriver"
-CHROMIUM_FLAGS = [
-    "--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--window-size=1700,1200",
-]
+# The page tests' browser, as a visitor's: without the flag that lets sound start before a
+# gesture, which is what this test is about.
+CHROMIUM_FLAGS = [flag for flag in CHROMIUM_FLAGS if not flag.startswith("--autoplay-policy=")]
 SITE = None
-
-
-def missing_tool():
-    if importlib.util.find_spec("selenium") is None:
-        return f"no Selenium for {sys.executable} (package python3-selenium)"
-    for path, package in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver")):
-        if not os.path.exists(path):
-            return f"no {pathlib.Path(path).name} (package {package})"
-    return None
 
 
 class BoundedListTest(unittest.TestCase):
