@@ -39,10 +39,13 @@ PAGE = {
     "main.js": 'import { a } from "./a.js";\n'
                'const url = "data/module.wasm";\n'
                'export const missing = `The module file data/module.wasm is missing.`;\n'
-               'fetch(url).then(() => a());\n',
+               'fetch(url).then(() => a());\n'
+               'new Worker(new URL("worker.js", import.meta.url), { type: "module" });\n',
+    "worker.js": 'import { b } from "./b.js";\nb();\n',
     "a.js": 'import { b } from "./b.js";\nexport function a() { return b(); }\n',
     "b.js": 'import { a } from "./a.js";\nexport function b() { return typeof a; }\n',
-    "data/module.wasm": b"\0asm\1\0\0\0" + bytes(4000),
+    # Code that compresses about as a WebAssembly file's does: the largest file on the wire.
+    "data/module.wasm": b"\0asm\1\0\0\0" + bytes(b % 16 for i in range(250) for b in hashlib.sha256(bytes([i])).digest()),
     "fonts/face.ttf": bytes(range(256)) * 20,
     "examples/free.tws": "frame 1\n",
 }
@@ -132,7 +135,7 @@ class BuilderTest(unittest.TestCase):
 
     def test_a_change_reaches_the_files_that_lead_to_it_and_no_other(self):
         changed = {name for name in self.files if self.files[name] != self.changed_files[name]}
-        self.assertEqual(changed, {"a.js", "b.js", "main.js"})
+        self.assertEqual(changed, {"a.js", "b.js", "main.js", "worker.js"})
 
     def test_the_page_preloads_what_it_leads_to(self):
         page = self.text("index.html")
@@ -143,11 +146,12 @@ class BuilderTest(unittest.TestCase):
                       'type="font/ttf" crossorigin>', head)
         for module in ("main.js", "a.js", "b.js"):
             self.assertIn(f'<link rel="modulepreload" href="{self.files[module]}">', head)
-        # In the order a start needs them: the scripts, the largest first, then the
-        # WebAssembly, then the font.
-        scripts = sorted(("main.js", "a.js", "b.js"), key=lambda name: -(self.site / self.files[name]).stat().st_size)
-        self.assertEqual(re.findall(r'<link rel="(?:module)?preload" href="([^"]+)"', head),
-                         [self.files[name] for name in scripts + ["data/module.wasm", "fonts/face.ttf"]])
+        preloads = re.findall(r'<link rel="(?:module)?preload" href="([^"]+)"', head)
+        # The largest on the wire first; the worker's script is the worker's to load.
+        self.assertEqual(preloads[0], self.files["data/module.wasm"])
+        self.assertEqual(sorted(preloads), sorted(self.files[name] for name in
+                                                  ("main.js", "a.js", "b.js", "data/module.wasm", "fonts/face.ttf")))
+        self.assertNotIn(self.files["worker.js"], head)
 
     def test_compressed_copies_hold_the_files(self):
         codings = [(".gz", gzip.decompress)]
