@@ -87,14 +87,25 @@ endif()
 file(GLOB_RECURSE page_files ${PROJECT_SOURCE_DIR}/web/*)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web)
 set(site ${PROJECT_BINARY_DIR}/site)
+# The page's constants as its host gives them, read by the page while the host is still
+# on the wire (tools/page_constants.mjs).
+find_program(TARNWICK_NODE node REQUIRED DOC "node, which emscripten's own tools run on")
+set(page_constants_maker ${PROJECT_SOURCE_DIR}/tools/page_constants.mjs)
+set(page_constants ${PROJECT_BINARY_DIR}/generated/page_constants.json)
+add_custom_command(OUTPUT ${page_constants}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated
+  COMMAND ${TARNWICK_NODE} --no-experimental-fetch ${page_constants_maker} $<TARGET_FILE:tarnwick-page> ${page_constants}
+  DEPENDS ${page_constants_maker} tarnwick-page
+  COMMENT "The page's constants from its host (tools/page_constants.mjs)")
 set(site_stamp ${PROJECT_BINARY_DIR}/site.stamp)
 set(site_builder ${PROJECT_SOURCE_DIR}/tools/web_site_build.py)
 add_custom_command(OUTPUT ${site_stamp}
   COMMAND ${Python3_EXECUTABLE} ${site_builder} ${site} ${PROJECT_SOURCE_DIR}/web ${TARNWICK_SEGMENT_FONT}
           $<TARGET_FILE:tarnwick> $<TARGET_FILE:tarnwick-page> $<TARGET_FILE_DIR:tarnwick-page>/tarnwick-page.wasm
-          ${PROJECT_SOURCE_DIR}/examples/demo.tws
+          ${PROJECT_SOURCE_DIR}/examples/demo.tws ${page_constants}
   COMMAND ${CMAKE_COMMAND} -E touch ${site_stamp}
   DEPENDS ${page_files} ${site_builder} ${PROJECT_SOURCE_DIR}/examples/demo.tws ${TARNWICK_SEGMENT_FONT}
+          ${page_constants}
           tarnwick tarnwick-page
   COMMENT "The site in ${site}: versioned names, preloads, precompressed copies (tools/web_site_build.py)")
 add_custom_target(site ALL DEPENDS ${site_stamp})

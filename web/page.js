@@ -7,7 +7,7 @@
 // `?speed=N` (1 to 8) flies the live launch N times faster than real time, each frame
 // N times the real milliseconds, so a test sees a whole launch in a few seconds; the
 // module's frames then are longer, as a slow host's are.
-import { SEGMENT_FONT, LaunchChart } from "./panel.js";
+import { SEGMENT_FONT, LaunchChart, warmCanvas } from "./panel.js";
 import { PanelView } from "./panel_view.js";
 import { Scene } from "./scene.js";
 import { Debrief } from "./debrief.js";
@@ -115,6 +115,21 @@ async function fetchBytes(file, what) {
   return bytes;
 }
 
+// The page's constants (page_constants: the figures' names, the lamp's states, the
+// settings...), written from the host when the site was built: read while the host is
+// still on the wire, they let the page be put up before it is in.
+async function fetchConstants() {
+  const what = "The page's constants page_constants.json";
+  let response;
+  try {
+    response = await fetch("page_constants.json");
+  } catch (error) {
+    throw new Error(`${what} could not be fetched (${error.message}).`);
+  }
+  if (!response.ok) throw new Error(`${what} are missing from the site (HTTP ${response.status}).`);
+  return response.json();
+}
+
 // The host's code, compiled while it downloads where the browser can.
 async function compileHost() {
   const file = "tarnwick-page.wasm";
@@ -187,21 +202,22 @@ async function newHost(code, sounds) {
 }
 
 class Page {
-  constructor(code, host) {
-    this.code = code;
-    this.host = host;
-    this.api = host.api;
-    this.constants = JSON.parse(this.api.constants());
+  // Everything but the host, which `attach` brings: made while the host is on the wire.
+  constructor(constants, sounds) {
+    this.code = null;
+    this.host = null;
+    this.api = null;
+    this.constants = constants;
     const c = this.constants;
     this.figureIndex = Object.fromEntries(c.figures.map((name, i) => [name, i]));
-    this.sounds = host.pageSounds;
+    this.sounds = sounds;
     this.panel = new PanelView($("panel"), $("panel-areas"), c, (x, y, event) => this.mouse(x, y, event));
     this.heights = new Heights(c.units);
     this.chart = new LaunchChart($("chart"), 120000, c.lamp.colours, this.heights);
     this.scene = new Scene($("scene"), this.heights);
     this.debrief = new Debrief($("debrief"), $("launches"), $("save-launches"), c, this.heights);
     this.cues = new Cues(state.cues);
-    this.airbrakes = new Airbrakes($("airbrakes"), (open) => { if (this.api.airbrakes) this.api.airbrakes(open); });
+    this.airbrakes = new Airbrakes($("airbrakes"), (open) => { if (this.api && this.api.airbrakes) this.api.airbrakes(open); });
     this.callouts = new Callouts($("say"), $("say-urgent"), this.heights, c.lamp, state.said);
     this.failureMark = null;
     this.atRest = false;
@@ -214,6 +230,7 @@ class Page {
     this.last = null;
     this.carry = 0;
     this.textsPending = false;
+    this.wholePending = false;
     this.liveTexts = [];
     this.lcdIndex = -1;
     this.displayGauge = -1;
@@ -267,6 +284,12 @@ class Page {
     document.body.classList.toggle("touch", TOUCH);
     $("touch-controls").querySelectorAll("button").forEach((button) => this.panel.bindStandIn(button));
     state.input = this.input;
+  }
+
+  attach(code, host) {
+    this.code = code;
+    this.host = host;
+    this.api = host.api;
   }
 
   // The audio context the sounds play through, once made.
@@ -324,7 +347,9 @@ class Page {
     this.debriefShown = false;
     this.setFlying("the page's pilot");
     this.noteFailurePlan(true);
-    this.update(true);
+    // Drawn whole by the first animation frame, which runs the module's first frame too:
+    // drawn here as well, the start painted the panel twice before the page was ready.
+    this.wholePending = true;
     return true;
   }
 
@@ -385,16 +410,22 @@ class Page {
       return;
     }
     const begun = performance.now();
-    if (!this.paused && this.last !== null) {
-      const elapsed = Math.min(now - this.last, MAX_FRAME_MS) * SPEED + this.carry;
+    if (!this.paused) {
+      // The first frame after a start or a pause is one in which no time passes, as the
+      // host's first frame after it loads the panel: the module shows its state at once,
+      // rather than a frame later.
+      const elapsed = this.last === null ? 0 : Math.min(now - this.last, MAX_FRAME_MS) * SPEED + this.carry;
       const ms = Math.floor(elapsed);
       this.carry = elapsed - ms;
       this.fly(ms);
-      if (ms > 0 && this.command(`frame 1 ${ms}`)) state.frames = ++this.frames;
+      if ((ms > 0 || this.last === null) && this.command(`frame 1 ${ms}`)) state.frames = ++this.frames;
     }
     this.last = this.paused ? null : now;
-    this.update(false);
-    this.drawOne(now);
+    const whole = this.wholePending;
+    this.wholePending = false;
+    this.update(whole);
+    // The side view and the chart wait a frame where the panel was drawn whole.
+    if (!whole) this.drawOne(now);
     this.showDisplayValues(now);
     if (!this.ready && this.figures.lamp === this.constants.lamp.green) {
       this.ready = true;
@@ -651,7 +682,7 @@ class Page {
   }
 
   mouse(x, y, event) {
-    if (this.showing !== this.constants.panels.live || this.paused) return 0;
+    if (!this.api || this.showing !== this.constants.panels.live || this.paused) return 0;
     const result = this.api.mouse(x, y, event);
     if (result < 0) {
       showMessage(`The panel stopped: ${this.api.message()}. Restart puts it up again.`);
@@ -697,7 +728,7 @@ class Page {
   // module and memory, is let go whole (its gauges first taken off the panel, as a host
   // closing it does, so the module frees its sounds).
   async restart() {
-    if (!this.settings.valid()) return;
+    if (!this.host || !this.settings.valid()) return;
     if (this.restarting) {
       this.restartAgain = true;
       return;
@@ -746,19 +777,28 @@ async function main() {
     return;
   }
   try {
-    const [code] = await Promise.all([loadCode(), document.fonts.load(`20px ${SEGMENT_FONT}`).catch(() => {})]);
-    const host = await newHost(code, new WebSoundLibrary());
-    const page = new Page(code, host);
+    // The page is put up while the host's code is on the wire, the largest download; the
+    // host, once in, is attached and started.
+    const code = loadCode();
+    code.catch(() => {});  // (its failure is told where it is awaited)
+    const [constants] = await Promise.all([fetchConstants(),
+      document.fonts.load(`20px ${SEGMENT_FONT}`).then(warmCanvas, () => {})]);
+    const sounds = new WebSoundLibrary();
+    const page = new Page(constants, sounds);
     state.page = page;
+    const Audio = window.AudioContext || window.webkitAudioContext;
+    if (Audio) page.bindAudio(Audio);
+    const host = await newHost(await code, sounds);
+    page.attach(await code, host);
     if (!page.start()) {
       // A setting the browser kept from an earlier visit may be refused: the defaults.
       page.settings.reset();
       page.start();
     }
-    const Audio = window.AudioContext || window.webkitAudioContext;
-    if (Audio) page.bindAudio(Audio);
     page.bindControls();
-    page.scriptBox = new ScriptBox(code, (result) => page.showScript(result), state);
+    page.scriptBox = new ScriptBox(await code, (result) => page.showScript(result), state);
+    // Shown once the panel is up: the room the panel is given is measured on the page as
+    // laid out with it, which a panel not yet drawn would make a few pixels wide.
     $("main").hidden = false;
     page.panel.fit();
     if (!Audio) {

@@ -36,8 +36,9 @@ function textSize(context, item) {
 // is resized or zoomed, brings a set of its own).
 const GLYPHS_KEPT = 1000;
 const glyphs = new Map();
+const glyphKey = (character, size, colour, scale) => `${size} ${scale} ${colour} ${character}`;
 function glyphOf(character, size, colour, scale) {
-  const key = `${size} ${scale} ${colour} ${character}`;
+  const key = glyphKey(character, size, colour, scale);
   let glyph = glyphs.get(key);
   if (!glyph) {
     if (glyphs.size >= GLYPHS_KEPT) glyphs.delete(glyphs.keys().next().value);
@@ -59,6 +60,23 @@ function glyphOf(character, size, colour, scale) {
     glyphs.set(key, glyph);
   }
   return glyph;
+}
+
+// The canvas's drawing set going while the page waits for its code: the first
+// putImageData, scaled drawImage and text in the segment font each cost the panel's first
+// drawing several milliseconds, on the moment the page becomes ready.
+export function warmCanvas() {
+  const picture = document.createElement("canvas");
+  picture.width = picture.height = 8;
+  picture.getContext("2d").putImageData(new ImageData(8, 8), 0, 0);
+  const canvas = document.createElement("canvas");
+  canvas.width = canvas.height = 16;
+  const context = canvas.getContext("2d");
+  context.setTransform(1.5, 0, 0, 1.5, 0, 0);
+  context.drawImage(picture, 0, 0);
+  context.font = `12px ${SEGMENT_FONT}`;
+  context.measureText("8");
+  context.fillText("8", 0, 12);
 }
 
 // What the module's texts are made of: its numbers' figures, sign, point and padding,
@@ -109,6 +127,13 @@ export function drawTexts(context, texts) {
     }
     const size = textSize(context, item);
     const colour = colourOf(item.colour);
+    // A text whose glyphs are not drawn yet (the panel's first drawing, before the page
+    // is idle) is written directly: making a canvas for each of its glyphs held the first
+    // frame, on the moment the page becomes ready, twice as long.
+    if (!Array.from(item.text).every((character) => glyphs.has(glyphKey(character, size, colour, scale)))) {
+      writeText(context, item, size, colour);
+      continue;
+    }
     const run = Array.from(item.text, (character) => glyphOf(character, size, colour, scale));
     const width = run.reduce((sum, glyph) => sum + glyph.advance, 0);
     let x = item.x;
@@ -142,6 +167,26 @@ export function drawTexts(context, texts) {
     }
     if (spills) context.restore();
   }
+}
+
+// A text written with fillText, placed as drawTexts places its glyphs, clipped to its box.
+function writeText(context, item, size, colour) {
+  context.save();
+  context.beginPath();
+  context.rect(item.x, item.y, item.width, item.height);
+  context.clip();
+  context.font = `${size}px ${SEGMENT_FONT}`;
+  context.fillStyle = colour;
+  const width = context.measureText(item.text).width;
+  let x = item.x;
+  if (item.flags & DT_CENTER) x = item.x + (item.width - width) / 2;
+  else if (item.flags & DT_RIGHT) x = item.x + item.width - width;
+  const baseline = baselineOf(context, size);
+  let y = item.y + baseline.top;
+  if (item.flags & DT_VCENTER) y = item.y + item.height / 2 + baseline.middle;
+  else if (item.flags & DT_BOTTOM) y = item.y + item.height + baseline.bottom;
+  context.fillText(item.text, x, y);
+  context.restore();
 }
 
 // The launch over time: height and speed as lines, the lamp as a band of its colour
