@@ -93,6 +93,16 @@ new MutationObserver(() => {
   if (debrief && !debrief.hidden && benchmarkWatch.debriefAt === null) benchmarkWatch.debriefAt = performance.now();
 }).observe(document, { attributes: true, attributeFilter: ["hidden"], subtree: true });
 """
+# Waits in the page until the debrief shows (true) or the time is up (false).
+WAIT_FOR_DEBRIEF_SCRIPT = """
+const [limit, done] = arguments;
+const until = performance.now() + limit;
+(function check() {
+  if (benchmarkWatch.debriefAt !== null) done(true);
+  else if (performance.now() > until) done(false);
+  else setTimeout(check, 250);
+})();
+"""
 
 
 def frame_ratio(frame_benchmark, web_build, seconds):
@@ -209,11 +219,12 @@ def whole_launch(driver, devtools, url, rate):
 
     def fly():
         start_launch(driver)
-        deadline = time.monotonic() + LAUNCH_LIMIT_S
-        while driver.execute_script("return benchmarkWatch.debriefAt") is None:
-            if time.monotonic() > deadline:
-                raise RuntimeError(f"no debrief within {LAUNCH_LIMIT_S} s of the click")
-            time.sleep(0.25)
+        # One script that waits in the page: the driver asked four times a second, and each
+        # question cost the frame it landed in 4 to 9 ms of the browser's work, which the
+        # floor, left alone, never paid.
+        driver.set_script_timeout(LAUNCH_LIMIT_S)
+        if not driver.execute_async_script(WAIT_FOR_DEBRIEF_SCRIPT, 1000 * LAUNCH_LIMIT_S):
+            raise RuntimeError(f"no debrief within {LAUNCH_LIMIT_S} s of the click")
         time.sleep(AFTER_DEBRIEF_S)
 
     events = devtools.trace(TRACE_CATEGORIES, fly)
@@ -280,8 +291,13 @@ def report_launches(results):
         p99 = ratio(page["p99"], floor["p99"])
         over = ratio(page["over"], floor["over"])
         print(f"    target p99 within {P99_RATIO:g}x the floor's: {p99:.2f}x, {met(p99, P99_RATIO)}")
+        if floor["over"] > 0:
+            shown = f"{over:.2f}x"
+        else:
+            # No ratio to a floor with none: the page then may have none either.
+            shown = f"the floor has none, the page {round(page['over'] * page['frames'] / 100)}"
         print(f"    target share over {FRAME_BUDGET_MS} ms within {OVER_BUDGET_RATIO:g}x the floor's: "
-              f"{over:.2f}x, {met(over, OVER_BUDGET_RATIO)}")
+              f"{shown}, {met(over, OVER_BUDGET_RATIO)}")
         tasks = r["longTasks"]
         shown = ", ".join(f"{duration:.0f} ms at +{start / 1000:.2f} s" for start, duration in tasks) or "none"
         print(f"    long tasks ({LONG_TASK_MS} ms or more) from the click to the debrief: {len(tasks)} ({shown})"

@@ -639,7 +639,10 @@ class Page {
     }
     const warning = f.stallWarning > 0;
     this.cues.shake(warning);
-    $("stall-warning").hidden = !warning;
+    // Written only when it changes: each write is a change of the page's DOM, whatever
+    // its value.
+    const shown = $("stall-warning");
+    if (shown.hidden === warning) shown.hidden = !warning;
     this.stallWarningSeen ||= warning;
     this.airbrakes.follow(f.airbrakes);
     if (atRest !== this.atRest && this.launchStart !== undefined) {
