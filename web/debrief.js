@@ -73,6 +73,7 @@ export class Debrief {
     this.heights = heights;
     this.launch = null;
     this.launches = [];
+    this.toSay = null;
     this.all = document.getElementById("all-columns");
     save.addEventListener("click", () => this.download());
     this.all.addEventListener("click", () => {
@@ -87,6 +88,14 @@ export class Debrief {
   // `atRest` whether the glider is on the ground and stopped. The debrief's first line
   // when it was said in this frame.
   frame(f, started, atRest) {
+    // A finished launch's table row came on the frame before: its lines now, so that each
+    // frame lays out half of what the debrief adds to the page (together they made a
+    // slowed machine's frame a long task).
+    if (this.toSay) {
+      const said = this.say(this.toSay);
+      this.toSay = null;
+      return said[0];
+    }
     const phases = this.constants.phase;
     if (started) {
       this.launch = {
@@ -160,6 +169,7 @@ export class Debrief {
   // The launch flying now is dropped unsaid (the panel was put up anew).
   abandon() {
     this.launch = null;
+    this.toSay = null;
   }
 
   // The visitor took the stick in this launch.
@@ -195,9 +205,9 @@ export class Debrief {
     l.fieldEndM = f.fieldEnd;
     this.launches.unshift(l);
     this.launches.length = Math.min(this.launches.length, KEPT);
-    const lines = this.say(l);
     this.fillTable();
-    return lines[0];
+    this.toSay = l;
+    return null;
   }
 
   // What the debrief says of launch `l`, a sentence a line.
