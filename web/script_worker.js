@@ -9,8 +9,9 @@
 import createTarnwickPage from "./tarnwick-page.js";
 
 const SCRIPT_PANEL = 1;
-// The bytes of the trace's head the page shows; the whole is the download.
-const SHOWN_BYTES = 200000;
+// The bytes of the trace's head the page shows, some 800 lines; the whole is the
+// download. The page lays out what it shows: 200,000 bytes held its frames 50 ms more.
+const SHOWN_BYTES = 32768;
 
 self.onmessage = async ({ data }) => {
   const { code, module, name, bytes } = data;
