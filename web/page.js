@@ -102,7 +102,7 @@ function unavailable() {
 }
 
 // `what` names the file by its own name: the site may serve it under a versioned one.
-async function fetchBytes(file, what) {
+async function fetchFile(file, what) {
   let response;
   try {
     response = await fetch(file);
@@ -110,6 +110,11 @@ async function fetchBytes(file, what) {
     throw new Error(`${what} could not be fetched (${error.message}).`);
   }
   if (!response.ok) throw new Error(`${what} is missing from the site (HTTP ${response.status}).`);
+  return response;
+}
+
+async function fetchBytes(file, what) {
+  const response = await fetchFile(file, what);
   const bytes = new Uint8Array(await response.arrayBuffer());
   if (!WebAssembly.validate(bytes)) throw new Error(`${what} is corrupt: it is not a WebAssembly module.`);
   return bytes;
@@ -119,15 +124,7 @@ async function fetchBytes(file, what) {
 // settings...), written from the host when the site was built: read while the host is
 // still on the wire, they let the page be put up before it is in.
 async function fetchConstants() {
-  const what = "The page's constants page_constants.json";
-  let response;
-  try {
-    response = await fetch("page_constants.json");
-  } catch (error) {
-    throw new Error(`${what} could not be fetched (${error.message}).`);
-  }
-  if (!response.ok) throw new Error(`${what} are missing from the site (HTTP ${response.status}).`);
-  return response.json();
+  return (await fetchFile("page_constants.json", "The page's constants file page_constants.json")).json();
 }
 
 // The host's code, compiled while it downloads where the browser can.
@@ -179,7 +176,6 @@ async function newHost(code, sounds) {
   host.FS.writeFile("/tarnwick.wasm", code.module);
   const call = (name, result, args) => host.cwrap(name, result, args);
   host.api = {
-    constants: call("page_constants", "string", []),
     start: call("page_start", "number", ["number", "number", "number", "number", "number", "number"]),
     stop: call("page_stop", null, []),
     command: call("page_command", "number", ["string"]),
@@ -791,15 +787,16 @@ async function main() {
     state.page = page;
     const Audio = window.AudioContext || window.webkitAudioContext;
     if (Audio) page.bindAudio(Audio);
-    const host = await newHost(await code, sounds);
-    page.attach(await code, host);
+    const hostCode = await code;
+    const host = await newHost(hostCode, sounds);
+    page.attach(hostCode, host);
     if (!page.start()) {
       // A setting the browser kept from an earlier visit may be refused: the defaults.
       page.settings.reset();
       page.start();
     }
     page.bindControls();
-    page.scriptBox = new ScriptBox(await code, (result) => page.showScript(result), state);
+    page.scriptBox = new ScriptBox(hostCode, (result) => page.showScript(result), state);
     // Shown once the panel is up: the room the panel is given is measured on the page as
     // laid out with it, which a panel not yet drawn would make a few pixels wide.
     $("main").hidden = false;

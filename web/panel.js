@@ -135,14 +135,8 @@ export function drawTexts(context, texts) {
       continue;
     }
     const run = Array.from(item.text, (character) => glyphOf(character, size, colour, scale));
-    const width = run.reduce((sum, glyph) => sum + glyph.advance, 0);
-    let x = item.x;
-    if (item.flags & DT_CENTER) x = item.x + (item.width - width) / 2;
-    else if (item.flags & DT_RIGHT) x = item.x + item.width - width;
-    const baseline = baselineOf(context, size);
-    let y = item.y + baseline.top;
-    if (item.flags & DT_VCENTER) y = item.y + item.height / 2 + baseline.middle;
-    else if (item.flags & DT_BOTTOM) y = item.y + item.height + baseline.bottom;
+    const [start, y] = placeText(context, item, size, run.reduce((sum, glyph) => sum + glyph.advance, 0));
+    let x = start;
     const places = [];
     let spills = false;
     for (const glyph of run) {
@@ -169,6 +163,19 @@ export function drawTexts(context, texts) {
   }
 }
 
+// Where a text `width` wide starts in its box, and its baseline, as the draw-text flags
+// place it.
+function placeText(context, item, size, width) {
+  let x = item.x;
+  if (item.flags & DT_CENTER) x = item.x + (item.width - width) / 2;
+  else if (item.flags & DT_RIGHT) x = item.x + item.width - width;
+  const baseline = baselineOf(context, size);
+  let y = item.y + baseline.top;
+  if (item.flags & DT_VCENTER) y = item.y + item.height / 2 + baseline.middle;
+  else if (item.flags & DT_BOTTOM) y = item.y + item.height + baseline.bottom;
+  return [x, y];
+}
+
 // A text written with fillText, placed as drawTexts places its glyphs, clipped to its box.
 function writeText(context, item, size, colour) {
   context.save();
@@ -177,14 +184,7 @@ function writeText(context, item, size, colour) {
   context.clip();
   context.font = `${size}px ${SEGMENT_FONT}`;
   context.fillStyle = colour;
-  const width = context.measureText(item.text).width;
-  let x = item.x;
-  if (item.flags & DT_CENTER) x = item.x + (item.width - width) / 2;
-  else if (item.flags & DT_RIGHT) x = item.x + item.width - width;
-  const baseline = baselineOf(context, size);
-  let y = item.y + baseline.top;
-  if (item.flags & DT_VCENTER) y = item.y + item.height / 2 + baseline.middle;
-  else if (item.flags & DT_BOTTOM) y = item.y + item.height + baseline.bottom;
+  const [x, y] = placeText(context, item, size, context.measureText(item.text).width);
   context.fillText(item.text, x, y);
   context.restore();
 }
